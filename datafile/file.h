@@ -1,0 +1,44 @@
+// One game data file, reached by name, and the operations on it. Every
+// operation either succeeds completely or ends the process through
+// file_error with exit status 255; none hands an error back.
+#pragma once
+
+#include "stream.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct file_status {
+    std::int64_t size; // in bytes; 0 when the status query failed
+};
+
+struct data_file {
+    std::string name; // exactly as passed to create_data_file
+    std::optional<file_stream> stream;
+    // 1 when, at creation, the file did not exist or held no bytes.
+    std::uint8_t absent_or_empty;
+    file_status status; // as found at creation, never refreshed
+};
+
+// Records the file's status; never opens, creates or changes the file.
+data_file *create_data_file(const char *path);
+
+// Opens in mode ("r+b", "r+" or "w+"); without a mode, "w+" when the file
+// was absent or empty at creation, else "r+". No mode translates line ends.
+void open_data_file(data_file *file, const char *mode = nullptr);
+
+// Closes the stream, if any, and releases the record.
+void close_data_file(data_file *file);
+
+// Whole-block transfers of count bytes (1 or more) at the current position,
+// which then moves on by count.
+void read_from_file(data_file *file, void *buffer, std::int32_t count);
+void write_to_file(data_file *file, const void *buffer, std::int32_t count);
+
+// Absolute positioning from the start of the file.
+void seek_through_file(data_file *file, std::int64_t offset);
+
+// Prints "<name>: <message>" and "<name>: <platform error text>" on the error
+// stream and ends the process with status 255.
+[[noreturn]] void file_error(const data_file *file, const char *message);

@@ -1,0 +1,30 @@
+// The operating system's side of the data file module: every call the module
+// makes to the platform goes through these functions, so another platform
+// needs only its own implementation of this header.
+#pragma once
+
+#include <cstdint>
+
+using platform_handle = std::intptr_t;
+constexpr platform_handle NO_PLATFORM_HANDLE = -1;
+
+// Size in bytes of the file at path; false when the status query fails.
+bool query_platform_file_size(const char *path, std::int64_t &size);
+
+// Opens path in one of the stream modes "r", "r+", "w", "w+", each optionally
+// with "b". Files are always opened untranslated. NO_PLATFORM_HANDLE on failure.
+platform_handle open_platform_file(const char *path, const char *mode);
+
+// Reads up to count bytes at offset; the number read, 0 at the end of the
+// file, -1 on an error. Interrupted calls are retried.
+std::int64_t read_platform_file(platform_handle handle, void *buffer, std::int64_t count,
+                                std::int64_t offset);
+
+// Writes up to count bytes at offset; the number written, -1 on an error.
+std::int64_t write_platform_file(platform_handle handle, const void *buffer, std::int64_t count,
+                                 std::int64_t offset);
+
+bool close_platform_file(platform_handle handle);
+
+// The platform's text for the last error a system service recorded.
+const char *last_platform_error_text();

@@ -1,0 +1,129 @@
+#include "stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// Reads count bytes at offset, stopping early only at the end of the file or
+// on an error; returns how many arrived, or -1 on an error.
+std::int64_t read_fully(platform_handle handle, std::uint8_t *buffer, std::int64_t count,
+                        std::int64_t offset) {
+    std::int64_t total = 0;
+    while (total < count) {
+        const std::int64_t done =
+            read_platform_file(handle, buffer + total, count - total, offset + total);
+        if (done < 0) {
+            return -1;
+        }
+        if (done == 0) {
+            break;
+        }
+        total += done;
+    }
+    return total;
+}
+
+bool is_cached(const file_stream &stream, std::int64_t offset, std::int64_t count) {
+    return offset >= stream.cache_offset &&
+           offset + count <= stream.cache_offset + stream.cache_length;
+}
+
+bool refill_cache(file_stream &stream, std::int64_t block_offset) {
+    stream.cache_offset = block_offset;
+    stream.cache_length = 0;
+    const std::int64_t length =
+        read_fully(stream.handle, stream.cache.data(), STREAM_BLOCK_SIZE, block_offset);
+    if (length < 0) {
+        return false;
+    }
+    stream.cache_length = length;
+    return true;
+}
+
+// Copies what was just written into the cached block. Written bytes that join
+// on to the cached ones extend them, as the file itself grew; bytes beyond a
+// gap are left out, so the cache never claims what it has not seen.
+void update_cache(file_stream &stream, const std::uint8_t *bytes, std::int64_t offset,
+                  std::int64_t count) {
+    const std::int64_t cache_end = stream.cache_offset + stream.cache_length;
+    const std::int64_t first = std::max(offset, stream.cache_offset);
+    const std::int64_t last = std::min(offset + count, stream.cache_offset + STREAM_BLOCK_SIZE);
+    if (first >= last || first > cache_end) {
+        return;
+    }
+    std::memcpy(stream.cache.data() + (first - stream.cache_offset), bytes + (first - offset),
+                static_cast<std::size_t>(last - first));
+    stream.cache_length = std::max(stream.cache_length, last - stream.cache_offset);
+}
+
+} // namespace
+
+bool open_stream(file_stream &stream, const char *path, const char *mode) {
+    stream.handle = open_platform_file(path, mode);
+    stream.position = 0;
+    stream.cache_offset = 0;
+    stream.cache_length = 0;
+    return stream.handle != NO_PLATFORM_HANDLE;
+}
+
+bool close_stream(file_stream &stream) {
+    const bool closed = close_platform_file(stream.handle);
+    stream.handle = NO_PLATFORM_HANDLE;
+    return closed;
+}
+
+bool read_stream(file_stream &stream, void *buffer, std::int64_t count) {
+    if (count <= 0) {
+        return false;
+    }
+    auto *bytes = static_cast<std::uint8_t *>(buffer);
+    const std::int64_t block_offset = stream.position - stream.position % STREAM_BLOCK_SIZE;
+    const bool fits_one_block = stream.position + count <= block_offset + STREAM_BLOCK_SIZE;
+    if (!is_cached(stream, stream.position, count) && fits_one_block) {
+        if (!refill_cache(stream, block_offset)) {
+            return false;
+        }
+    }
+    if (is_cached(stream, stream.position, count)) {
+        std::memcpy(bytes, stream.cache.data() + (stream.position - stream.cache_offset),
+                    static_cast<std::size_t>(count));
+    } else if (fits_one_block ||
+               read_fully(stream.handle, bytes, count, stream.position) != count) {
+        // The block was just read and ends too soon, or a large direct read
+        // fell short: the end of the file lies inside the request.
+        return false;
+    }
+    stream.position += count;
+    return true;
+}
+
+bool write_stream(file_stream &stream, const void *buffer, std::int64_t count) {
+    if (count <= 0) {
+        return false;
+    }
+    const auto *bytes = static_cast<const std::uint8_t *>(buffer);
+    std::int64_t total = 0;
+    while (total < count) {
+        const std::int64_t done = write_platform_file(stream.handle, bytes + total, count - total,
+                                                      stream.position + total);
+        if (done <= 0) {
+            // Whatever went out before the failure is in the file; keep the
+            // cache in step with it.
+            update_cache(stream, bytes, stream.position, total);
+            return false;
+        }
+        total += done;
+    }
+    update_cache(stream, bytes, stream.position, count);
+    stream.position += count;
+    return true;
+}
+
+bool seek_stream(file_stream &stream, std::int64_t offset) {
+    if (offset < 0) {
+        return false;
+    }
+    stream.position = offset;
+    return true;
+}

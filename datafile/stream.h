@@ -1,0 +1,31 @@
+// A small file stream over a platform handle. Reads are served from one
+// cached block of the file; writes go straight to the file (write-through) and
+// keep the cached block in step; positioning only records the offset. Nothing
+// is ever held back, so a write either reaches the file at once or fails.
+#pragma once
+
+#include "platform.h"
+
+#include <array>
+#include <cstdint>
+
+constexpr std::int64_t STREAM_BLOCK_SIZE = 8192;
+
+struct file_stream {
+    platform_handle handle;
+    std::int64_t position;
+    // The cache holds the file's bytes from cache_offset, a multiple of the
+    // block size, for cache_length bytes; fewer than a block where the file
+    // ended when it was filled.
+    std::int64_t cache_offset;
+    std::int64_t cache_length;
+    std::array<std::uint8_t, STREAM_BLOCK_SIZE> cache;
+};
+
+// Each of these succeeds whole or returns false, leaving the platform's error
+// indicator as the failing call set it.
+bool open_stream(file_stream &stream, const char *path, const char *mode);
+bool close_stream(file_stream &stream);
+bool read_stream(file_stream &stream, void *buffer, std::int64_t count);
+bool write_stream(file_stream &stream, const void *buffer, std::int64_t count);
+bool seek_stream(file_stream &stream, std::int64_t offset);

@@ -1,0 +1,113 @@
+#include "map.h"
+#include "reset.h"
+
+#include <cstdio>
+
+namespace {
+
+// The tile a transport leaves behind on its square; false for any other tile.
+bool find_transport_replacement(std::uint8_t tile, std::uint8_t &replacement) {
+    switch (tile) {
+    case 0x28:
+    case 0x88:
+        replacement = 0x04;
+        return true;
+    case FRIGATE_TILE:
+    case WHIRLPOOL_TILE:
+        replacement = 0x00;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Floor tiles: a monster standing on one is left where it is.
+bool is_floor_tile(std::uint8_t tile) {
+    return tile == 0x00 || tile == 0x04 || tile == 0x08 || tile == 0x0C;
+}
+
+} // namespace
+
+void remove_transports(data_file *korvald) {
+    if (debug_output) {
+        std::printf("Removing transport\n");
+    }
+    for (std::int64_t offset = MAP_OFF; offset < MAP_OFF + MAP_SIZE * MAP_SIZE; ++offset) {
+        std::uint8_t mapbyte = 0;
+        seek_through_file(korvald, offset);
+        read_from_file(korvald, &mapbyte, 1);
+        std::uint8_t replacement = 0;
+        if (!find_transport_replacement(mapbyte, replacement)) {
+            continue;
+        }
+        if (debug_output) {
+            const std::int64_t square = offset - MAP_OFF;
+            std::printf("Transport: 0x%02x - offset 0x%04x = row 0x%02x, col 0x%02x\n",
+                        static_cast<unsigned>(mapbyte), static_cast<unsigned>(offset),
+                        static_cast<unsigned>(square / MAP_SIZE),
+                        static_cast<unsigned>(square % MAP_SIZE));
+        }
+        seek_through_file(korvald, offset);
+        write_to_file(korvald, &replacement, 1);
+    }
+}
+
+void remove_monsters(data_file *korvald) {
+    if (debug_output) {
+        std::printf("Removing monsters\n");
+    }
+    std::array<std::uint8_t, MONSTER_COUNT> tiles{};
+    std::array<std::uint8_t, MONSTER_COUNT> cols{};
+    std::array<std::uint8_t, MONSTER_COUNT> rows{};
+    seek_through_file(korvald, MONSTER_TILE_OFF);
+    read_from_file(korvald, tiles.data(), MONSTER_COUNT);
+    read_from_file(korvald, cols.data(), MONSTER_COUNT);
+    read_from_file(korvald, rows.data(), MONSTER_COUNT);
+
+    for (std::int32_t entry = 0; entry < MONSTER_COUNT; ++entry) {
+        // A row or column of 64 or more names no square of the map.
+        if (rows[entry] >= MAP_SIZE || cols[entry] >= MAP_SIZE) {
+            continue;
+        }
+        const std::int64_t square = MAP_OFF + rows[entry] * MAP_SIZE + cols[entry];
+        std::uint8_t mapbyte = 0;
+        seek_through_file(korvald, square);
+        read_from_file(korvald, &mapbyte, 1);
+        if (is_floor_tile(mapbyte)) {
+            continue;
+        }
+        if (debug_output) {
+            std::printf("Monster: row 0x%2x, col 0x%2x\n", static_cast<unsigned>(rows[entry]),
+                        static_cast<unsigned>(cols[entry]));
+        }
+        seek_through_file(korvald, square);
+        write_to_file(korvald, &tiles[entry], 1);
+    }
+
+    std::array<std::uint8_t, MONSTER_TABLE_SIZE> zeros;
+    zero_fill(zeros.data(), MONSTER_TABLE_SIZE);
+    seek_through_file(korvald, MONSTER_OFF);
+    write_to_file(korvald, zeros.data(), MONSTER_TABLE_SIZE);
+}
+
+void reset_moon_data(data_file *korvald) {
+    if (debug_output) {
+        std::printf("Resetting moon data\n");
+    }
+    seek_through_file(korvald, MOON_OFF);
+    write_to_file(korvald, MOON_RESET.data(), MOON_RESET.size());
+}
+
+void reset_whirlpool(data_file *korvald) {
+    if (debug_output) {
+        std::printf("Resetting whirlpool\n");
+    }
+    seek_through_file(korvald, WHIRLPOOL_OFF);
+    write_to_file(korvald, WHIRLPOOL_RESET.data(), WHIRLPOOL_RESET.size());
+    seek_through_file(korvald, WHIRLPOOL_LOCATION);
+    if (debug_output) {
+        std::printf("New Whirlpool location = row 0x%02x, col 0x%02x\n",
+                    static_cast<unsigned>(WHIRLPOOL_ROW), static_cast<unsigned>(WHIRLPOOL_COL));
+    }
+    write_to_file(korvald, &WHIRLPOOL_TILE, 1);
+}

@@ -1,0 +1,33 @@
+// The four steps that clean the world map file. Each works in place, by
+// absolute offsets, on the open map file, and keeps nothing between calls.
+#pragma once
+
+#include "file.h"
+
+#include <array>
+#include <cstdint>
+
+constexpr std::int64_t MAP_SIZE = 64; // rows and columns
+constexpr std::int64_t MAP_OFF = 0;
+constexpr std::int64_t MONSTER_OFF = 4480;
+constexpr std::int64_t MONSTER_TILE_OFF = 4512;
+constexpr std::int64_t MONSTER_COL_OFF = 4544;
+constexpr std::int64_t MONSTER_ROW_OFF = 4576;
+constexpr std::int64_t MONSTER_TABLE_SIZE = 160;
+constexpr std::int32_t MONSTER_COUNT = 32;
+constexpr std::int64_t WHIRLPOOL_OFF = 4640;
+constexpr std::int64_t MOON_OFF = 4644;
+
+constexpr std::uint8_t FRIGATE_TILE = 0x2C;
+constexpr std::uint8_t WHIRLPOOL_TILE = 0x30;
+
+constexpr std::array<std::uint8_t, 4> WHIRLPOOL_RESET = {0x05, 0x3A, 0x0C, 0x04};
+constexpr std::array<std::uint8_t, 4> MOON_RESET = {0x00, 0x00, 0x0C, 0x04};
+constexpr std::int64_t WHIRLPOOL_ROW = 58;
+constexpr std::int64_t WHIRLPOOL_COL = 5;
+constexpr std::int64_t WHIRLPOOL_LOCATION = MAP_OFF + WHIRLPOOL_ROW * MAP_SIZE + WHIRLPOOL_COL;
+
+void remove_transports(data_file *korvald);
+void remove_monsters(data_file *korvald);
+void reset_moon_data(data_file *korvald);
+void reset_whirlpool(data_file *korvald);
