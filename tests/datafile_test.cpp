@@ -1,0 +1,287 @@
+// The data file module on its own: what each operation does to the file, and
+// its fatal report, seen from outside the process.
+#include "file.h"
+#include "support.h"
+
+#include <cerrno>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class DataFileTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        directory = make_scratch_directory();
+        ASSERT_EQ(chdir(directory.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir("/"), 0);
+        remove_scratch_directory(directory);
+    }
+
+    // Both lines of the fatal report, when the error text is known.
+    static std::string report(const std::string &name, const std::string &message, int error) {
+        return exact_pattern(name + ": " + message + "\n" + name + ": " + error_text(error) + "\n");
+    }
+    std::string directory;
+};
+
+std::string first_line_then_name(const std::string &name, const std::string &message) {
+    std::string pattern = exact_pattern(name + ": " + message + "\n" + name + ": ");
+    pattern.pop_back(); // drop the closing anchor: any error text follows
+    return pattern + "[^\n]*\n$";
+}
+
+TEST_F(DataFileTest, CreateRecordsStatusAndTouchesNothing) {
+    write_bytes("EMPTY", {});
+    write_bytes("FOUR", {1, 2, 3, 4});
+    struct {
+        const char *path;
+        std::uint8_t absent_or_empty;
+        std::int64_t size;
+    } const cases[] = {{"MISSING", 1, 0}, {"EMPTY", 1, 0}, {"FOUR", 0, 4}};
+    for (const auto &expected : cases) {
+        SCOPED_TRACE(expected.path);
+        data_file *file = create_data_file(expected.path);
+        EXPECT_EQ(file->name, expected.path);
+        EXPECT_FALSE(file->stream.has_value());
+        EXPECT_EQ(file->absent_or_empty, expected.absent_or_empty);
+        EXPECT_EQ(file->status.size, expected.size);
+        close_data_file(file);
+    }
+    EXPECT_FALSE(path_exists("MISSING"));
+    EXPECT_EQ(read_bytes("EMPTY"), bytes{});
+    EXPECT_EQ(read_bytes("FOUR"), (bytes{1, 2, 3, 4}));
+}
+
+TEST_F(DataFileTest, CreateKeepsItsOwnCopyOfTheName) {
+    char name[] = "FOUR";
+    data_file *file = create_data_file(name);
+    std::strcpy(name, "XXXX");
+    EXPECT_EQ(file->name, "FOUR");
+    close_data_file(file);
+}
+
+TEST_F(DataFileTest, OpenWithoutModeCreatesOnlyWhatWasAbsentOrEmpty) {
+    write_bytes("EMPTY", {});
+    write_bytes("FULL", {9, 8, 7});
+    for (const char *name : {"MISSING", "EMPTY", "FULL"}) {
+        data_file *file = create_data_file(name);
+        open_data_file(file);
+        close_data_file(file);
+    }
+    EXPECT_EQ(read_bytes("MISSING"), bytes{});
+    EXPECT_EQ(read_bytes("EMPTY"), bytes{});
+    EXPECT_EQ(read_bytes("FULL"), (bytes{9, 8, 7}));
+}
+
+TEST_F(DataFileTest, OpenWithoutModeEmptiesAFileThatGrewSinceCreation) {
+    // The mode follows the flag as it was found at creation.
+    data_file *file = create_data_file("LATE");
+    write_bytes("LATE", {1, 2});
+    open_data_file(file);
+    close_data_file(file);
+    EXPECT_EQ(read_bytes("LATE"), bytes{});
+}
+
+TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("PARTY.ZKD");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
+    EXPECT_FALSE(path_exists("PARTY.ZKD"));
+}
+
+TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("./sub/../sub/GONE.ZKD");
+            open_data_file(file, "r+");
+        },
+        testing::ExitedWithCode(255),
+        report("./sub/../sub/GONE.ZKD", "Could not open file", ENOENT));
+}
+
+TEST_F(DataFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
+    ASSERT_EQ(mkdir("KORVALD.ZKD", 0755), 0);
+    for (const char *mode : {"r+b", "r+", "w+"}) {
+        SCOPED_TRACE(mode);
+        EXPECT_EXIT(
+            {
+                data_file *file = create_data_file("KORVALD.ZKD");
+                open_data_file(file, mode);
+            },
+            testing::ExitedWithCode(255), report("KORVALD.ZKD", "Could not open file", EISDIR));
+    }
+}
+
+TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("ZK.CFG");
+            file_error(file, "Invalid file size");
+        },
+        testing::ExitedWithCode(255), first_line_then_name("ZK.CFG", "Invalid file size"));
+}
+
+TEST_F(DataFileTest, ReadsAndWritesMoveWholeBlocksAtAbsolutePositions) {
+    bytes content(20000);
+    for (std::size_t index = 0; index < content.size(); ++index) {
+        content[index] = static_cast<std::uint8_t>(index % 251);
+    }
+    write_bytes("DATA", content);
+    data_file *file = create_data_file("DATA");
+    open_data_file(file, "r+b");
+
+    // Small reads inside one block, across a block boundary, and larger than
+    // a block; then consecutive reads without positioning.
+    struct {
+        std::int64_t offset;
+        std::int32_t count;
+    } const reads[] = {{7, 1}, {8190, 5}, {100, 17000}, {19990, 10}, {0, 4096}};
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.offset);
+        bytes got(static_cast<std::size_t>(read.count));
+        seek_through_file(file, read.offset);
+        read_from_file(file, got.data(), read.count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), content.begin() + read.offset));
+    }
+    std::uint8_t first[3];
+    std::uint8_t second[3];
+    seek_through_file(file, 50);
+    read_from_file(file, first, 3);
+    read_from_file(file, second, 3);
+    EXPECT_EQ(second[0], content[53]);
+
+    // A write is in the file at once and is what the next read gives back.
+    const std::uint8_t patch[] = {0xAA, 0xBB};
+    seek_through_file(file, 8191);
+    write_to_file(file, patch, 2);
+    content[8191] = 0xAA;
+    content[8192] = 0xBB;
+    EXPECT_EQ(read_bytes("DATA"), content);
+    // Read back from the cached block on each side of the boundary.
+    for (const std::int64_t offset : {8190, 8192}) {
+        std::uint8_t again[2];
+        seek_through_file(file, offset);
+        read_from_file(file, again, 2);
+        EXPECT_EQ(bytes(again, again + 2),
+                  bytes(content.begin() + offset, content.begin() + offset + 2));
+    }
+    close_data_file(file);
+}
+
+TEST_F(DataFileTest, WritePastTheEndLengthensTheFileAndReadsSeeIt) {
+    write_bytes("SHORT", {1, 2, 3});
+    data_file *file = create_data_file("SHORT");
+    open_data_file(file, "r+b");
+    std::uint8_t byte = 0;
+    seek_through_file(file, 0);
+    read_from_file(file, &byte, 1); // caches the short block
+    const std::uint8_t tail[] = {4, 5};
+    seek_through_file(file, 3);
+    write_to_file(file, tail, 2);
+    const std::uint8_t far_byte = 9;
+    seek_through_file(file, 10);
+    write_to_file(file, &far_byte, 1);
+    std::uint8_t all[11];
+    seek_through_file(file, 0);
+    read_from_file(file, all, 11);
+    EXPECT_EQ(bytes(all, all + 11), (bytes{1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 9}));
+    close_data_file(file);
+    EXPECT_EQ(read_bytes("SHORT"), (bytes{1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 9}));
+}
+
+TEST_F(DataFileTest, EveryByteValuePassesUnchangedInEveryMode) {
+    bytes all_values(256);
+    for (std::size_t value = 0; value < all_values.size(); ++value) {
+        all_values[value] = static_cast<std::uint8_t>(value);
+    }
+    for (const char *mode : {"w+", "r+", "r+b"}) {
+        SCOPED_TRACE(mode);
+        if (std::strcmp(mode, "w+") != 0) {
+            write_bytes("BYTES", {0});
+        }
+        data_file *file = create_data_file("BYTES");
+        open_data_file(file, mode);
+        seek_through_file(file, 0);
+        write_to_file(file, all_values.data(), 256);
+        bytes back(256);
+        seek_through_file(file, 0);
+        read_from_file(file, back.data(), 256);
+        EXPECT_EQ(back, all_values);
+        close_data_file(file);
+        EXPECT_EQ(read_bytes("BYTES"), all_values);
+    }
+}
+
+TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
+    write_bytes("TEN", bytes(10, 0x11));
+    const auto open_ten = [] {
+        data_file *file = create_data_file("TEN");
+        open_data_file(file, "r+b");
+        return file;
+    };
+    const std::string read_failure = first_line_then_name("TEN", "Could not read from file");
+    std::uint8_t buffer[32] = {};
+    EXPECT_EXIT(read_from_file(open_ten(), buffer, 32), testing::ExitedWithCode(255), read_failure);
+    EXPECT_EXIT(read_from_file(open_ten(), buffer, 0), testing::ExitedWithCode(255), read_failure);
+    EXPECT_EXIT(write_to_file(open_ten(), buffer, 0), testing::ExitedWithCode(255),
+                first_line_then_name("TEN", "Could not write to file"));
+    EXPECT_EXIT(
+        {
+            data_file *file = open_ten();
+            seek_through_file(file, 1000); // beyond the end is no failure
+            read_from_file(file, buffer, 1);
+        },
+        testing::ExitedWithCode(255), read_failure);
+    EXPECT_EXIT(seek_through_file(open_ten(), -1), testing::ExitedWithCode(255),
+                first_line_then_name("TEN", "Could not seek through file"));
+    EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
+}
+
+TEST_F(DataFileTest, RefusedWriteIsReportedByTheWriteItself) {
+    ASSERT_EQ(symlink("/dev/full", "FULL"), 0);
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("FULL");
+            open_data_file(file, "r+b");
+            const std::uint8_t byte = 1;
+            seek_through_file(file, 0);
+            write_to_file(file, &byte, 1);
+        },
+        testing::ExitedWithCode(255), report("FULL", "Could not write to file", ENOSPC));
+}
+
+TEST_F(DataFileTest, WritesBeforeAFatalEndStayInOtherOpenFiles) {
+    write_bytes("KEPT", bytes(4, 0));
+    const auto write_then_fail = [] {
+        data_file *kept = create_data_file("KEPT");
+        open_data_file(kept, "r+b");
+        const std::uint8_t marks[] = {7, 7};
+        seek_through_file(kept, 1);
+        write_to_file(kept, marks, 2);
+        data_file *missing = create_data_file("MISSING");
+        open_data_file(missing, "r+b");
+    };
+    EXPECT_EXIT(write_then_fail(), testing::ExitedWithCode(255),
+                report("MISSING", "Could not open file", ENOENT));
+    EXPECT_EQ(read_bytes("KEPT"), (bytes{0, 7, 7, 0}));
+}
+
+TEST_F(DataFileTest, CloseOfANeverOpenedRecordLeavesTheFileAlone) {
+    write_bytes("EMPTY", {});
+    close_data_file(create_data_file("MISSING"));
+    close_data_file(create_data_file("EMPTY"));
+    EXPECT_FALSE(path_exists("MISSING"));
+    EXPECT_EQ(read_bytes("EMPTY"), bytes{});
+}
+
+} // namespace

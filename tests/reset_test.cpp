@@ -1,0 +1,537 @@
+// zkreset run as a player runs it: in a scratch game directory, with small
+// synthetic party and map files, checking what it prints, its exit status
+// and every byte of the files it leaves.
+#include "support.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <optional>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const std::string PROGRAM = ZKRESET_PROGRAM;
+const std::string CLOSING = "Game map reset.  Start Thalvenor and form a new party.\n";
+const std::string REFUSAL = "You must disperse the party before resetting the game.\n";
+const std::string TRACE_PARTY = "Opening file PARTY.ZKD\n"
+                                "Number of party members = 0\n"
+                                "Clearing contents of party file\n"
+                                "Opening file KORVALD.ZKD\n";
+const std::string TRACE_RECORDS = "Resetting moon data\n"
+                                  "Resetting whirlpool\n"
+                                  "New Whirlpool location = row 0x3a, col 0x05\n";
+
+constexpr std::size_t MAP_FILE_SIZE = 4648;
+constexpr std::size_t WHIRLPOOL_SQUARE = 58 * 64 + 5;
+
+std::size_t square(std::size_t row, std::size_t col) {
+    return row * 64 + col;
+}
+
+bytes party_file(std::uint8_t count, std::size_t size = 64) {
+    bytes party(size);
+    for (std::size_t index = 0; index < size; ++index) {
+        party[index] = static_cast<std::uint8_t>(0xA0 + index % 16);
+    }
+    if (size > 7) {
+        party[7] = count;
+    }
+    return party;
+}
+
+// A map with nothing to clean: grass everywhere, an all-zero monster table
+// whose entries all stand on the grass at row 0, column 0, and marked bytes
+// in the regions that must not be touched or that get fixed values.
+bytes quiet_map(std::size_t size = MAP_FILE_SIZE) {
+    bytes map(std::max(size, MAP_FILE_SIZE), 0x04);
+    std::fill(map.begin() + 4096, map.begin() + 4480, 0x77);
+    std::fill(map.begin() + 4480, map.begin() + 4640, 0x00);
+    std::fill(map.begin() + 4640, map.begin() + 4648, 0xEE);
+    std::fill(map.begin() + 4648, map.end(), 0x55);
+    map.resize(size);
+    return map;
+}
+
+struct monster {
+    std::uint8_t tile, col, row;
+};
+
+void place_monster(bytes &map, std::size_t entry, monster placed) {
+    map[4512 + entry] = placed.tile;
+    map[4544 + entry] = placed.col;
+    map[4576 + entry] = placed.row;
+}
+
+// What every completed reset writes, whatever the map held.
+bytes with_fixed_resets(bytes map) {
+    map.resize(std::max(map.size(), MAP_FILE_SIZE));
+    std::fill(map.begin() + 4480, map.begin() + 4640, 0x00);
+    const std::uint8_t records[] = {0x05, 0x3A, 0x0C, 0x04, 0x00, 0x00, 0x0C, 0x04};
+    std::copy(std::begin(records), std::end(records), map.begin() + 4640);
+    map[WHIRLPOOL_SQUARE] = 0x30;
+    return map;
+}
+
+std::string report(const std::string &name, const std::string &message, int error) {
+    return exact_pattern(name + ": " + message + "\n" + name + ": " + error_text(error) + "\n");
+}
+
+// First line exact; the second names the file and carries whatever error
+// the platform recorded last.
+std::string report_any_reason(const std::string &name, const std::string &message) {
+    std::string pattern = exact_pattern(name + ": " + message + "\n" + name + ": ");
+    pattern.pop_back();
+    return pattern + "[^\n]*\n$";
+}
+
+struct reset_case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::optional<bytes> party, map; // nothing: the file is absent
+    std::string output;              // all of standard output
+    int status;
+    std::string errors;                          // pattern for the error stream
+    std::optional<bytes> party_after, map_after; // nothing: absent afterwards
+};
+
+class ResetTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        directory = make_scratch_directory();
+    }
+    void TearDown() override {
+        remove_scratch_directory(directory);
+    }
+
+    std::string path(const std::string &name) const {
+        return directory + "/" + name;
+    }
+
+    void lay_out(const reset_case &test) const {
+        for (const auto &[name, content] :
+             {std::pair{"PARTY.ZKD", test.party}, std::pair{"KORVALD.ZKD", test.map}}) {
+            unlink(path(name).c_str()); // a directory standing there stays
+            if (content) {
+                write_bytes(path(name), *content);
+            }
+        }
+    }
+
+    run_result run(const std::vector<std::string> &arguments, run_options options = {}) const {
+        options.arguments = arguments;
+        return run_program(PROGRAM, directory, options);
+    }
+
+    void check(const reset_case &test, const run_options &options = {}) const {
+        SCOPED_TRACE(test.name);
+        lay_out(test);
+        const run_result result = run(test.arguments, options);
+        EXPECT_EQ(result.output, test.output);
+        EXPECT_EQ(result.status, test.status);
+        if (test.errors.empty()) {
+            EXPECT_EQ(result.errors, "");
+        } else {
+            EXPECT_TRUE(std::regex_search(result.errors, std::regex(test.errors))) << result.errors;
+        }
+        EXPECT_EQ(read_bytes(path("PARTY.ZKD")), test.party_after);
+        EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), test.map_after);
+    }
+
+    std::string directory;
+};
+
+TEST_F(ResetTest, PartyCheckAndCommandLine) {
+    const bytes party = party_file(0, 300);
+    const bytes map = quiet_map();
+    const bytes reset_map = with_fixed_resets(map);
+    const std::string full_trace =
+        TRACE_PARTY + "Removing transport\nRemoving monsters\n" + TRACE_RECORDS + CLOSING;
+    const std::vector<reset_case> cases = {
+        {"no argument", {}, party, map, CLOSING, 0, "", bytes(300), reset_map},
+        {"-d traces every step", {"-d"}, party, map, full_trace, 0, "", bytes(300), reset_map},
+        {"eight-byte party file", {}, party_file(0, 8), map, CLOSING, 0, "", bytes(8), reset_map},
+        {"formed party",
+         {},
+         party_file(4),
+         std::nullopt,
+         REFUSAL,
+         0,
+         "",
+         party_file(4),
+         std::nullopt},
+        {"formed party, -d",
+         {"-d"},
+         party_file(4),
+         map,
+         "Opening file PARTY.ZKD\nNumber of party members = 4\n" + REFUSAL,
+         0,
+         "",
+         party_file(4),
+         map},
+        {"party of 255, -d",
+         {"-d"},
+         party_file(255),
+         map,
+         "Opening file PARTY.ZKD\nNumber of party members = 255\n" + REFUSAL,
+         0,
+         "",
+         party_file(255),
+         map},
+    };
+    for (const reset_case &test : cases) {
+        check(test);
+    }
+
+    // Nothing but the single exact "-d" turns the detail lines on.
+    const std::vector<std::vector<std::string>> quiet_command_lines = {
+        {"-D"}, {"/d"}, {"d"}, {"-d "}, {"--d"}, {"-d", "-d"}, {"-d", "x"}, {"x", "-d"}};
+    for (const std::vector<std::string> &arguments : quiet_command_lines) {
+        check({"arguments " + testing::PrintToString(arguments), arguments, party, map, CLOSING, 0,
+               "", bytes(300), reset_map});
+    }
+}
+
+TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
+    bytes map = quiet_map();
+    map[1] = 0x28;
+    map[64] = 0x88;
+    map[2000] = 0x30;
+    map[WHIRLPOOL_SQUARE] = 0x30;
+    map[4095] = 0x2C;
+    // Neighbouring codes and floor tiles are no transports.
+    map[2] = 0x29;
+    map[3] = 0x2D;
+    map[4] = 0x00;
+    map[5] = 0x31;
+    map[6] = 0x08;
+
+    bytes expected = map;
+    expected[1] = 0x04;
+    expected[64] = 0x04;
+    expected[2000] = 0x00;
+    expected[4095] = 0x00;
+    const std::string trace = TRACE_PARTY +
+                              "Removing transport\n"
+                              "Transport: 0x28 - offset 0x0001 = row 0x00, col 0x01\n"
+                              "Transport: 0x88 - offset 0x0040 = row 0x01, col 0x00\n"
+                              "Transport: 0x30 - offset 0x07d0 = row 0x1f, col 0x10\n"
+                              "Transport: 0x30 - offset 0x0e85 = row 0x3a, col 0x05\n"
+                              "Transport: 0x2c - offset 0x0fff = row 0x3f, col 0x3f\n"
+                              "Removing monsters\n" +
+                              TRACE_RECORDS + CLOSING;
+    check({"transports, -d",
+           {"-d"},
+           party_file(0),
+           map,
+           trace,
+           0,
+           "",
+           bytes(64),
+           with_fixed_resets(expected)});
+    check({"transports, quiet",
+           {},
+           party_file(0),
+           map,
+           CLOSING,
+           0,
+           "",
+           bytes(64),
+           with_fixed_resets(expected)});
+}
+
+TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
+    bytes map = quiet_map();
+    std::fill(map.begin() + 4096, map.begin() + 4480, 0x10); // what an off-map entry would hit
+    std::fill(map.begin() + 4480, map.begin() + 4512, 0x99);
+    std::fill(map.begin() + 4608, map.begin() + 4640, 0x99);
+    map[square(0, 0)] = 0x10;
+    map[square(5, 10)] = 0x10;
+    map[square(1, 1)] = 0x00;
+    map[square(1, 2)] = 0x04;
+    map[square(1, 3)] = 0x08;
+    map[square(1, 4)] = 0x0C;
+    map[square(20, 30)] = 0x10;
+    map[square(21, 30)] = 0x10;
+    map[square(2, 2)] = 0x28;
+    map[square(1, 0)] = 0x10;
+    const std::vector<monster> entries = {
+        {0x44, 10, 5},   // on a plain square: replaced by its tile
+        {0x45, 1, 1},    // on each floor tile: left alone
+        {0x46, 2, 1},    //
+        {0x47, 3, 1},    //
+        {0x48, 4, 1},    //
+        {0x08, 30, 20},  // writes a floor tile ...
+        {0x55, 30, 20},  // ... so the second entry there is left alone
+        {0x60, 30, 21},  // writes a plain tile ...
+        {0x61, 30, 21},  // ... which the second entry there replaces
+        {0x62, 2, 2},    // where a transport was: floor by now
+        {0x63, 0, 64},   // rows and columns past the map name no square
+        {0x64, 64, 0},   //
+        {0x65, 200, 200} //
+    };                   // the rest are zero: row 0, column 0, tile 0
+    for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+        place_monster(map, entry, entries[entry]);
+    }
+
+    bytes expected = map;
+    expected[square(5, 10)] = 0x44;
+    expected[square(20, 30)] = 0x08;
+    expected[square(21, 30)] = 0x61;
+    expected[square(2, 2)] = 0x04;
+    expected[square(0, 0)] = 0x00;
+    expected = with_fixed_resets(expected);
+    const std::string trace = TRACE_PARTY +
+                              "Removing transport\n"
+                              "Transport: 0x28 - offset 0x0082 = row 0x02, col 0x02\n"
+                              "Removing monsters\n"
+                              "Monster: row 0x 5, col 0x a\n"
+                              "Monster: row 0x14, col 0x1e\n"
+                              "Monster: row 0x15, col 0x1e\n"
+                              "Monster: row 0x15, col 0x1e\n"
+                              "Monster: row 0x 0, col 0x 0\n" +
+                              TRACE_RECORDS + CLOSING;
+    check({"monsters, -d", {"-d"}, party_file(0), map, trace, 0, "", bytes(64), expected});
+
+    // A second run finds the party count 0 and an empty table, and leaves the
+    // map as the first run did.
+    const run_result again = run({});
+    EXPECT_EQ(again.output, CLOSING);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), expected);
+    EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
+}
+
+TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
+    const auto map_with_horse = [](std::size_t size) {
+        bytes map = quiet_map(size);
+        if (size > 50) {
+            map[50] = 0x28;
+        }
+        return map;
+    };
+    const std::string read_failure = report_any_reason("KORVALD.ZKD", "Could not read from file");
+    for (const std::size_t size : {0, 1, 50, 100, 4095, 4096, 4500, 4607}) {
+        bytes handled = map_with_horse(size);
+        if (size > 50) {
+            handled[50] = 0x04; // squares before the failure are handled
+        }
+        check({"map of " + std::to_string(size) + " bytes",
+               {},
+               party_file(0),
+               map_with_horse(size),
+               "",
+               255,
+               read_failure,
+               bytes(64),
+               handled});
+    }
+    // From 4,608 bytes on, the table clear and the records lengthen the file.
+    for (const std::size_t size : {4608, 4640, 4647}) {
+        bytes handled = map_with_horse(size);
+        handled[50] = 0x04;
+        check({"map of " + std::to_string(size) + " bytes",
+               {},
+               party_file(0),
+               map_with_horse(size),
+               CLOSING,
+               0,
+               "",
+               bytes(64),
+               with_fixed_resets(handled)});
+    }
+}
+
+TEST_F(ResetTest, FilesThatCannotBeOpenedOrRead) {
+    bytes map = quiet_map();
+    map[100] = 0x2C; // would change, were the map touched
+    const std::vector<reset_case> cases = {
+        {"no party file, -d",
+         {"-d"},
+         std::nullopt,
+         map,
+         "Opening file PARTY.ZKD\n",
+         255,
+         report("PARTY.ZKD", "Could not open file", ENOENT),
+         std::nullopt,
+         map},
+        {"party file of 7 bytes",
+         {},
+         party_file(0, 7),
+         map,
+         "",
+         255,
+         report_any_reason("PARTY.ZKD", "Could not read from file"),
+         party_file(0, 7),
+         map},
+        {"empty party file",
+         {},
+         bytes{},
+         map,
+         "",
+         255,
+         report_any_reason("PARTY.ZKD", "Could not read from file"),
+         bytes{},
+         map},
+        {"no map file, -d",
+         {"-d"},
+         party_file(0),
+         std::nullopt,
+         TRACE_PARTY,
+         255,
+         report("KORVALD.ZKD", "Could not open file", ENOENT),
+         bytes(64),
+         std::nullopt},
+    };
+    for (const reset_case &test : cases) {
+        check(test);
+    }
+
+    // Once the map is back, the next run passes the party check and resets.
+    write_bytes(path("KORVALD.ZKD"), map);
+    const run_result again = run({});
+    EXPECT_EQ(again.output, CLOSING);
+    EXPECT_EQ(again.status, 0);
+    bytes expected = map;
+    expected[100] = 0x00;
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), with_fixed_resets(expected));
+}
+
+TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
+    const bytes map = quiet_map();
+    ASSERT_EQ(mkdir(path("PARTY.ZKD").c_str(), 0755), 0);
+    check({"party directory",
+           {},
+           std::nullopt,
+           map,
+           "",
+           255,
+           report("PARTY.ZKD", "Could not open file", EISDIR),
+           std::nullopt,
+           map});
+    ASSERT_EQ(rmdir(path("PARTY.ZKD").c_str()), 0);
+
+    ASSERT_EQ(unlink(path("KORVALD.ZKD").c_str()), 0);
+    ASSERT_EQ(mkdir(path("KORVALD.ZKD").c_str(), 0755), 0);
+    check({"map directory",
+           {},
+           party_file(0),
+           std::nullopt,
+           "",
+           255,
+           report("KORVALD.ZKD", "Could not open file", EISDIR),
+           bytes(64),
+           std::nullopt});
+}
+
+TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
+    if (!can_run_unprivileged()) {
+        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+    }
+    const bytes map = quiet_map();
+    run_options as_nobody;
+    as_nobody.as_unprivileged_user = true;
+    // Root's files are only readable to nobody: the party check is never made.
+    check({"read-only party file",
+           {},
+           party_file(0),
+           map,
+           "",
+           255,
+           report("PARTY.ZKD", "Could not open file", EACCES),
+           party_file(0),
+           map},
+          as_nobody);
+}
+
+TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
+    constexpr std::int64_t LIMIT = 1024 * 1024;
+    run_options limited;
+    limited.file_size_limit = LIMIT;
+    const bytes map = quiet_map();
+
+    // The party file clears in pieces: the first lies within the limit.
+    const bytes big_party = party_file(0, 3 * LIMIT);
+    bytes half_cleared = big_party;
+    std::fill(half_cleared.begin(), half_cleared.begin() + LIMIT, 0x00);
+    check({"party write refused",
+           {},
+           big_party,
+           map,
+           "",
+           255,
+           report("PARTY.ZKD", "Could not write to file", EFBIG),
+           half_cleared,
+           map},
+          limited);
+
+    // A map that must grow past the limit: the table clear goes out in part.
+    limited.file_size_limit = 4608;
+    const bytes short_map = quiet_map(4608);
+    bytes partly = short_map;
+    partly[4480] = 0x00; // the table was zero already; the write stopped at 4608
+    check({"map write refused",
+           {},
+           party_file(0),
+           short_map,
+           "",
+           255,
+           report("KORVALD.ZKD", "Could not write to file", EFBIG),
+           bytes(64),
+           partly},
+          limited);
+}
+
+TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
+    struct statvfs disk {};
+    ASSERT_EQ(statvfs(directory.c_str(), &disk), 0);
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+    if (free_bytes < 4ULL << 30) {
+        GTEST_SKIP() << "the scratch disk has less than 4 GiB free for a party file past 2 GiB";
+    }
+    const long long size = (2LL << 30) + 4096 + 123;
+    const std::string party_path = path("PARTY.ZKD");
+    {
+        // Sparse, with marks at the start, around the 2 GiB line and at the end.
+        std::FILE *party = std::fopen(party_path.c_str(), "wb");
+        ASSERT_NE(party, nullptr);
+        ASSERT_EQ(ftruncate(fileno(party), size), 0);
+        for (const long long offset : {0LL, (2LL << 30) - 1, 2LL << 30, size - 1}) {
+            ASSERT_EQ(pwrite(fileno(party), "\xAB", 1, offset), 1);
+        }
+        ASSERT_EQ(std::fclose(party), 0);
+    }
+    write_bytes(path("KORVALD.ZKD"), quiet_map());
+
+    const run_result result = run({});
+    EXPECT_EQ(result.output, CLOSING);
+    EXPECT_EQ(result.status, 0);
+
+    struct stat status {};
+    ASSERT_EQ(stat(party_path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_size, size);
+    std::FILE *party = std::fopen(party_path.c_str(), "rb");
+    ASSERT_NE(party, nullptr);
+    std::vector<char> chunk(1 << 20);
+    std::int64_t total = 0;
+    std::int64_t first_nonzero = -1;
+    for (std::size_t got = 0; (got = std::fread(chunk.data(), 1, chunk.size(), party)) > 0;) {
+        for (std::size_t index = 0; index < got && first_nonzero < 0; ++index) {
+            if (chunk[index] != 0) {
+                first_nonzero = total + static_cast<std::int64_t>(index);
+            }
+        }
+        total += static_cast<std::int64_t>(got);
+    }
+    std::fclose(party);
+    EXPECT_EQ(total, size);
+    EXPECT_EQ(first_nonzero, -1);
+    std::remove(party_path.c_str());
+}
+
+} // namespace

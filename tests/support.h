@@ -1,0 +1,46 @@
+// Helpers for the tests: scratch directories, file bytes, and runs of the
+// built programs with their input, output and exit status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+using bytes = std::vector<std::uint8_t>;
+
+// A fresh directory under the system's temporary directory, removed with all
+// it holds by remove_scratch_directory.
+std::string make_scratch_directory();
+void remove_scratch_directory(const std::string &directory);
+
+void write_bytes(const std::string &path, const bytes &content);
+// The file's bytes, or nothing when it cannot be read as a file.
+std::optional<bytes> read_bytes(const std::string &path);
+bool path_exists(const std::string &path);
+
+// Regular expression that matches exactly the given text, for death tests.
+std::string exact_pattern(const std::string &text);
+
+// The platform's text for an error number, as the programs print it.
+std::string error_text(int error_number);
+
+struct run_options {
+    std::vector<std::string> arguments;
+    std::string input;
+    bool as_unprivileged_user = false; // runs as nobody through setpriv
+    std::int64_t file_size_limit = -1; // RLIMIT_FSIZE in bytes, when 0 or more
+};
+
+struct run_result {
+    int status; // exit status, or -1 when the program did not exit normally
+    std::string output;
+    std::string errors;
+};
+
+run_result run_program(const std::string &program, const std::string &directory,
+                       const run_options &options);
+
+// Whether this run can switch to an unprivileged user (it is root and
+// setpriv is there).
+bool can_run_unprivileged();
