@@ -29,15 +29,24 @@ bool is_cached(const file_stream &stream, std::int64_t offset, std::int64_t coun
            offset + count <= stream.cache_offset + stream.cache_length;
 }
 
-bool refill_cache(file_stream &stream, std::int64_t block_offset) {
+// Fills the cache with the block at block_offset, reading on only until it
+// holds the first `needed` bytes of the block or the file ends: one platform
+// read in the usual case, where the file holds what is asked for.
+bool refill_cache(file_stream &stream, std::int64_t block_offset, std::int64_t needed) {
     stream.cache_offset = block_offset;
     stream.cache_length = 0;
-    const std::int64_t length =
-        read_fully(stream.handle, stream.cache.data(), STREAM_BLOCK_SIZE, block_offset);
-    if (length < 0) {
-        return false;
+    while (stream.cache_length < needed) {
+        const std::int64_t done = read_platform_file(
+            stream.handle, stream.cache.data() + stream.cache_length,
+            STREAM_BLOCK_SIZE - stream.cache_length, block_offset + stream.cache_length);
+        if (done < 0) {
+            return false;
+        }
+        if (done == 0) {
+            break;
+        }
+        stream.cache_length += done;
     }
-    stream.cache_length = length;
     return true;
 }
 
@@ -81,7 +90,7 @@ bool read_stream(file_stream &stream, void *buffer, std::int64_t count) {
     const std::int64_t block_offset = stream.position - stream.position % STREAM_BLOCK_SIZE;
     const bool fits_one_block = stream.position + count <= block_offset + STREAM_BLOCK_SIZE;
     if (!is_cached(stream, stream.position, count) && fits_one_block) {
-        if (!refill_cache(stream, block_offset)) {
+        if (!refill_cache(stream, block_offset, stream.position + count - block_offset)) {
             return false;
         }
     }
