@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -78,16 +77,13 @@ bytes with_fixed_resets(bytes map) {
     return map;
 }
 
-std::string report(const std::string &name, const std::string &message, int error) {
-    return exact_pattern(name + ": " + message + "\n" + name + ": " + error_text(error) + "\n");
+fatal_report report(const std::string &name, const std::string &message, int error) {
+    return {name, message, error};
 }
 
-// First line exact; the second names the file and carries whatever error
-// the platform recorded last.
-std::string report_any_reason(const std::string &name, const std::string &message) {
-    std::string pattern = exact_pattern(name + ": " + message + "\n" + name + ": ");
-    pattern.pop_back();
-    return pattern + "[^\n]*\n$";
+// After a short read the last recorded error is whatever came before.
+fatal_report report_any_reason(const std::string &name, const std::string &message) {
+    return {name, message, ANY_ERROR};
 }
 
 struct reset_case {
@@ -96,7 +92,7 @@ struct reset_case {
     std::optional<bytes> party, map; // nothing: the file is absent
     std::string output;              // all of standard output
     int status;
-    std::string errors;                          // pattern for the error stream
+    std::optional<fatal_report> errors;          // nothing: the error stream stays empty
     std::optional<bytes> party_after, map_after; // nothing: absent afterwards
 };
 
@@ -134,10 +130,10 @@ class ResetTest : public testing::Test {
         const run_result result = run(test.arguments, options);
         EXPECT_EQ(result.output, test.output);
         EXPECT_EQ(result.status, test.status);
-        if (test.errors.empty()) {
-            EXPECT_EQ(result.errors, "");
+        if (test.errors) {
+            EXPECT_TRUE(is_report(result.errors, *test.errors));
         } else {
-            EXPECT_TRUE(std::regex_search(result.errors, std::regex(test.errors))) << result.errors;
+            EXPECT_EQ(result.errors, "");
         }
         EXPECT_EQ(read_bytes(path("PARTY.ZKD")), test.party_after);
         EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), test.map_after);
@@ -153,16 +149,32 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     const std::string full_trace =
         TRACE_PARTY + "Removing transport\nRemoving monsters\n" + TRACE_RECORDS + CLOSING;
     const std::vector<reset_case> cases = {
-        {"no argument", {}, party, map, CLOSING, 0, "", bytes(300), reset_map},
-        {"-d traces every step", {"-d"}, party, map, full_trace, 0, "", bytes(300), reset_map},
-        {"eight-byte party file", {}, party_file(0, 8), map, CLOSING, 0, "", bytes(8), reset_map},
+        {"no argument", {}, party, map, CLOSING, 0, std::nullopt, bytes(300), reset_map},
+        {"-d traces every step",
+         {"-d"},
+         party,
+         map,
+         full_trace,
+         0,
+         std::nullopt,
+         bytes(300),
+         reset_map},
+        {"eight-byte party file",
+         {},
+         party_file(0, 8),
+         map,
+         CLOSING,
+         0,
+         std::nullopt,
+         bytes(8),
+         reset_map},
         {"formed party",
          {},
          party_file(4),
          std::nullopt,
          REFUSAL,
          0,
-         "",
+         std::nullopt,
          party_file(4),
          std::nullopt},
         {"formed party, -d",
@@ -171,7 +183,7 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
          map,
          "Opening file PARTY.ZKD\nNumber of party members = 4\n" + REFUSAL,
          0,
-         "",
+         std::nullopt,
          party_file(4),
          map},
         {"party of 255, -d",
@@ -180,7 +192,7 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
          map,
          "Opening file PARTY.ZKD\nNumber of party members = 255\n" + REFUSAL,
          0,
-         "",
+         std::nullopt,
          party_file(255),
          map},
     };
@@ -193,7 +205,7 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
         {"-D"}, {"/d"}, {"d"}, {"-d "}, {"--d"}, {"-d", "-d"}, {"-d", "x"}, {"x", "-d"}};
     for (const std::vector<std::string> &arguments : quiet_command_lines) {
         check({"arguments " + testing::PrintToString(arguments), arguments, party, map, CLOSING, 0,
-               "", bytes(300), reset_map});
+               std::nullopt, bytes(300), reset_map});
     }
 }
 
@@ -231,7 +243,7 @@ TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
            map,
            trace,
            0,
-           "",
+           std::nullopt,
            bytes(64),
            with_fixed_resets(expected)});
     check({"transports, quiet",
@@ -240,7 +252,7 @@ TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
            map,
            CLOSING,
            0,
-           "",
+           std::nullopt,
            bytes(64),
            with_fixed_resets(expected)});
 }
@@ -296,7 +308,8 @@ TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
                               "Monster: row 0x15, col 0x1e\n"
                               "Monster: row 0x 0, col 0x 0\n" +
                               TRACE_RECORDS + CLOSING;
-    check({"monsters, -d", {"-d"}, party_file(0), map, trace, 0, "", bytes(64), expected});
+    check(
+        {"monsters, -d", {"-d"}, party_file(0), map, trace, 0, std::nullopt, bytes(64), expected});
 
     // A second run finds the party count 0 and an empty table, and leaves the
     // map as the first run did.
@@ -315,7 +328,7 @@ TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
         }
         return map;
     };
-    const std::string read_failure = report_any_reason("KORVALD.ZKD", "Could not read from file");
+    const fatal_report read_failure = report_any_reason("KORVALD.ZKD", "Could not read from file");
     for (const std::size_t size : {0, 1, 50, 100, 4095, 4096, 4500, 4607}) {
         bytes handled = map_with_horse(size);
         if (size > 50) {
@@ -341,7 +354,7 @@ TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
                map_with_horse(size),
                CLOSING,
                0,
-               "",
+               std::nullopt,
                bytes(64),
                with_fixed_resets(handled)});
     }

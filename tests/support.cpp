@@ -66,6 +66,23 @@ std::string exact_pattern(const std::string &text) {
     return pattern + "$";
 }
 
+testing::AssertionResult is_report(const std::string &errors, const fatal_report &expected) {
+    const std::string first = expected.name + ": " + expected.message + "\n";
+    const std::string second_start = expected.name + ": ";
+    const bool matches = errors.compare(0, first.size(), first) == 0 &&
+                         errors.compare(first.size(), second_start.size(), second_start) == 0 &&
+                         errors.back() == '\n' &&
+                         errors.find('\n', first.size()) == errors.size() - 1 &&
+                         (expected.error == ANY_ERROR ||
+                          errors == first + second_start + error_text(expected.error) + "\n");
+    if (matches) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the error stream held:\n"
+                                       << errors << "expected the report of \"" << expected.message
+                                       << "\" for " << expected.name;
+}
+
 std::string error_text(int error_number) {
     return std::strerror(error_number);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,18 @@ bool path_exists(const std::string &path);
 
 // Regular expression that matches exactly the given text, for death tests.
 std::string exact_pattern(const std::string &text);
+
+// The two-line fatal report: the first line names the file and the failed
+// step; the second names the file and the platform's text for the error, or
+// any text at all for ANY_ERROR (after a short read, say, when the last
+// recorded error is whatever came before).
+constexpr int ANY_ERROR = -1;
+struct fatal_report {
+    std::string name;
+    std::string message;
+    int error;
+};
+testing::AssertionResult is_report(const std::string &errors, const fatal_report &expected);
 
 // The platform's text for an error number, as the programs print it.
 std::string error_text(int error_number);

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
-#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +25,12 @@ std::string menu(bool midi_music_on, bool autosave_on, bool frame_limiter_on) {
            "\noption: ";
 }
 
-std::string report(const std::string &message, int error) {
-    return exact_pattern("ZK.CFG: " + message + "\nZK.CFG: " + error_text(error) + "\n");
+fatal_report report(const std::string &message, int error) {
+    return {"ZK.CFG", message, error};
 }
 
-std::string report_any_reason(const std::string &message) {
-    std::string pattern = exact_pattern("ZK.CFG: " + message + "\nZK.CFG: ");
-    pattern.pop_back();
-    return pattern + "[^\n]*\n$";
+fatal_report report_any_reason(const std::string &message) {
+    return {"ZK.CFG", message, ANY_ERROR};
 }
 
 struct config_case {
@@ -42,7 +39,7 @@ struct config_case {
     std::string input;
     std::string output;
     int status;
-    std::string errors; // pattern for the error stream; empty: nothing
+    std::optional<fatal_report> errors; // nothing: the error stream stays empty
     std::optional<bytes> file_after;
 };
 
@@ -66,10 +63,10 @@ class ZkcfgTest : public testing::Test {
         const run_result result = run_program(PROGRAM, directory, options);
         EXPECT_EQ(result.output, test.output);
         EXPECT_EQ(result.status, test.status);
-        if (test.errors.empty()) {
-            EXPECT_EQ(result.errors, "");
+        if (test.errors) {
+            EXPECT_TRUE(is_report(result.errors, *test.errors));
         } else {
-            EXPECT_TRUE(std::regex_search(result.errors, std::regex(test.errors))) << result.errors;
+            EXPECT_EQ(result.errors, "");
         }
         EXPECT_EQ(read_bytes(file_path), test.file_after);
     }
@@ -81,21 +78,22 @@ class ZkcfgTest : public testing::Test {
 TEST_F(ZkcfgTest, TogglesSavesAndQuits) {
     const std::string defaults_menu = menu(true, false, true);
     const std::vector<config_case> cases = {
-        {"absent, quit", std::nullopt, "5\n", defaults_menu, 0, "", std::nullopt},
-        {"absent, music off, save", std::nullopt, "1\n4\n", defaults_menu + menu(0, 0, 1), 0, "",
-         bytes{0, 0, 1, 0}},
+        {"absent, quit", std::nullopt, "5\n", defaults_menu, 0, std::nullopt, std::nullopt},
+        {"absent, music off, save", std::nullopt, "1\n4\n", defaults_menu + menu(0, 0, 1), 0,
+         std::nullopt, bytes{0, 0, 1, 0}},
         {"absent, music off and on, save", std::nullopt, "1\n1\n4\n",
-         defaults_menu + menu(0, 0, 1) + defaults_menu, 0, "", bytes{1, 0, 1, 0}},
-        {"empty, quit", bytes{}, "5\n", defaults_menu, 0, "", bytes{}},
-        {"empty, save", bytes{}, "4\n", defaults_menu, 0, "", bytes{1, 0, 1, 0}},
+         defaults_menu + menu(0, 0, 1) + defaults_menu, 0, std::nullopt, bytes{1, 0, 1, 0}},
+        {"empty, quit", bytes{}, "5\n", defaults_menu, 0, std::nullopt, bytes{}},
+        {"empty, save", bytes{}, "4\n", defaults_menu, 0, std::nullopt, bytes{1, 0, 1, 0}},
         {"all off, toggles", bytes{0, 0, 0, 0}, "2\n2\n3\n4\n",
-         menu(0, 0, 0) + menu(0, 1, 0) + menu(0, 0, 0) + menu(0, 0, 1), 0, "", bytes{0, 0, 1, 0}},
-        {"2 counts as off, saved unchanged", bytes{2, 1, 1, 1}, "4\n", menu(0, 1, 1), 0, "",
-         bytes{2, 1, 1, 1}},
+         menu(0, 0, 0) + menu(0, 1, 0) + menu(0, 0, 0) + menu(0, 0, 1), 0, std::nullopt,
+         bytes{0, 0, 1, 0}},
+        {"2 counts as off, saved unchanged", bytes{2, 1, 1, 1}, "4\n", menu(0, 1, 1), 0,
+         std::nullopt, bytes{2, 1, 1, 1}},
         {"2 counts as off, turned on", bytes{2, 1, 1, 1}, "1\n4\n", menu(0, 1, 1) + menu(1, 1, 1),
-         0, "", bytes{1, 1, 1, 1}},
+         0, std::nullopt, bytes{1, 1, 1, 1}},
         {"quit keeps the file", bytes{1, 0, 1, 0}, "1\n2\n5\n",
-         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 1, 1), 0, "", bytes{1, 0, 1, 0}},
+         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 1, 1), 0, std::nullopt, bytes{1, 0, 1, 0}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -104,16 +102,17 @@ TEST_F(ZkcfgTest, TogglesSavesAndQuits) {
 
 TEST_F(ZkcfgTest, UntouchedBytesGoBackAsLoaded) {
     const std::vector<config_case> cases = {
-        {"line end bytes, saved", bytes{1, 10, 26, 0}, "4\n", menu(1, 0, 0), 0, "",
+        {"line end bytes, saved", bytes{1, 10, 26, 0}, "4\n", menu(1, 0, 0), 0, std::nullopt,
          bytes{1, 10, 26, 0}},
-        {"odd bytes, saved", bytes{10, 26, 255, 2}, "4\n", menu(0, 0, 0), 0, "",
+        {"odd bytes, saved", bytes{10, 26, 255, 2}, "4\n", menu(0, 0, 0), 0, std::nullopt,
          bytes{10, 26, 255, 2}},
         {"odd bytes, all toggled", bytes{10, 26, 255, 2}, "1\n2\n3\n4\n",
-         menu(0, 0, 0) + menu(1, 0, 0) + menu(1, 1, 0) + menu(1, 1, 1), 0, "", bytes{1, 1, 1, 2}},
-        {"graphics byte kept", bytes{0, 1, 0, 1}, "1\n4\n", menu(0, 1, 0) + menu(1, 1, 0), 0, "",
-         bytes{1, 1, 0, 1}},
+         menu(0, 0, 0) + menu(1, 0, 0) + menu(1, 1, 0) + menu(1, 1, 1), 0, std::nullopt,
+         bytes{1, 1, 1, 2}},
+        {"graphics byte kept", bytes{0, 1, 0, 1}, "1\n4\n", menu(0, 1, 0) + menu(1, 1, 0), 0,
+         std::nullopt, bytes{1, 1, 0, 1}},
         {"graphics byte 255 kept", bytes{1, 1, 1, 255}, "3\n4\n", menu(1, 1, 1) + menu(1, 1, 0), 0,
-         "", bytes{1, 1, 0, 255}},
+         std::nullopt, bytes{1, 1, 0, 255}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -127,23 +126,24 @@ TEST_F(ZkcfgTest, UnusualAnswersShowTheMenuAgain) {
     for (int shown = 0; shown < 10; ++shown) {
         output += menu(0, 0, 0);
     }
-    check({"unusual answers", std::nullopt, answers, output, 0, "", bytes{0, 0, 0, 0}});
+    check({"unusual answers", std::nullopt, answers, output, 0, std::nullopt, bytes{0, 0, 0, 0}});
 
     const std::string overlong(20000, '7');
     check({"over-long line", std::nullopt, overlong + "\n2\n4\n",
-           menu(1, 0, 1) + menu(1, 0, 1) + menu(1, 1, 1), 0, "", bytes{1, 1, 1, 0}});
+           menu(1, 0, 1) + menu(1, 0, 1) + menu(1, 1, 1), 0, std::nullopt, bytes{1, 1, 1, 0}});
 }
 
 TEST_F(ZkcfgTest, EndOfInputQuitsWithoutSaving) {
     const std::vector<config_case> cases = {
-        {"no input at all", std::nullopt, "", menu(1, 0, 1), 0, "", std::nullopt},
-        {"no input, file kept", bytes{0, 0, 0, 0}, "", menu(0, 0, 0), 0, "", bytes{0, 0, 0, 0}},
+        {"no input at all", std::nullopt, "", menu(1, 0, 1), 0, std::nullopt, std::nullopt},
+        {"no input, file kept", bytes{0, 0, 0, 0}, "", menu(0, 0, 0), 0, std::nullopt,
+         bytes{0, 0, 0, 0}},
         {"last answer without newline toggles", std::nullopt, "2", menu(1, 0, 1) + menu(1, 1, 1), 0,
-         "", std::nullopt},
+         std::nullopt, std::nullopt},
         {"last answer without newline saves", std::nullopt, "2\n4", menu(1, 0, 1) + menu(1, 1, 1),
-         0, "", bytes{1, 1, 1, 0}},
+         0, std::nullopt, bytes{1, 1, 1, 0}},
         {"toggles, then input ends", bytes{1, 0, 1, 0}, "1\n3\n",
-         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 0, 0), 0, "", bytes{1, 0, 1, 0}},
+         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 0, 0), 0, std::nullopt, bytes{1, 0, 1, 0}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -163,7 +163,7 @@ TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
     struct stat status {};
     ASSERT_EQ(stat(file_path.c_str(), &status), 0);
     // What a directory reports as its size decides where the run ends.
-    config_case test{"directory", std::nullopt, "4\n", "", 255, "", std::nullopt};
+    config_case test{"directory", std::nullopt, "4\n", "", 255, std::nullopt, std::nullopt};
     if (status.st_size == 0) {
         test.output = menu(1, 0, 1);
         test.errors = report("Could not open file", EISDIR);
