@@ -10,7 +10,7 @@ namespace {
 
 // The zeros go out in pieces of this size, so memory stays bounded whatever
 // the length of the file.
-constexpr std::int64_t CLEAR_PIECE_SIZE = 1024 * 1024;
+constexpr std::int64_t CLEAR_PIECE_SIZE = std::int64_t{1024} * 1024;
 
 } // namespace
 

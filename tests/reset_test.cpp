@@ -463,7 +463,7 @@ TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
 }
 
 TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
-    constexpr std::int64_t LIMIT = 1024 * 1024;
+    constexpr std::int64_t LIMIT = std::int64_t{1024} * 1024;
     run_options limited;
     limited.file_size_limit = LIMIT;
     const bytes map = quiet_map();

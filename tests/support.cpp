@@ -111,6 +111,7 @@ run_result run_program(const std::string &program, const std::string &directory,
     command.push_back(program);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char *> argv;
+    argv.reserve(command.size() + 1);
     for (std::string &word : command) {
         argv.push_back(word.data());
     }
@@ -129,6 +130,9 @@ run_result run_program(const std::string &program, const std::string &directory,
             signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &limit);
         }
+        for (const auto &[name, value] : options.environment) {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
         if (ready) {
             execvp(argv[0], argv.data());
         }
@@ -144,5 +148,21 @@ run_result run_program(const std::string &program, const std::string &directory,
 }
 
 bool can_run_unprivileged() {
-    return geteuid() == 0 && std::system("command -v setpriv >/dev/null 2>&1") == 0;
+    if (geteuid() != 0) {
+        return false;
+    }
+    const char *search_path = std::getenv("PATH");
+    std::string directories = search_path != nullptr ? search_path : "/usr/bin:/bin";
+    for (std::size_t start = 0; start <= directories.size();) {
+        std::size_t end = directories.find(':', start);
+        if (end == std::string::npos) {
+            end = directories.size();
+        }
+        const std::string candidate = directories.substr(start, end - start) + "/setpriv";
+        if (access(candidate.c_str(), X_OK) == 0) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using bytes = std::vector<std::uint8_t>;
@@ -43,6 +44,7 @@ struct run_options {
     std::string input;
     bool as_unprivileged_user = false; // runs as nobody through setpriv
     std::int64_t file_size_limit = -1; // RLIMIT_FSIZE in bytes, when 0 or more
+    std::vector<std::pair<std::string, std::string>> environment; // set for the run only
 };
 
 struct run_result {

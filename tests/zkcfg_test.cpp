@@ -14,8 +14,8 @@ namespace {
 
 const std::string PROGRAM = ZKCFG_PROGRAM;
 
-std::string menu(bool midi_music_on, bool autosave_on, bool frame_limiter_on) {
-    const auto word = [](bool on) { return std::string(on ? "DISABLE" : "ENABLE"); };
+std::string menu(int midi_music_on, int autosave_on, int frame_limiter_on) {
+    const auto word = [](int on) { return std::string(on != 0 ? "DISABLE" : "ENABLE"); };
     return "\nZK Upgrade Configuration\n\n"
            "1 - " +
            word(midi_music_on) + " the MIDI music\n" + "2 - " + word(autosave_on) +
@@ -76,7 +76,7 @@ class ZkcfgTest : public testing::Test {
 };
 
 TEST_F(ZkcfgTest, TogglesSavesAndQuits) {
-    const std::string defaults_menu = menu(true, false, true);
+    const std::string defaults_menu = menu(1, 0, 1);
     const std::vector<config_case> cases = {
         {"absent, quit", std::nullopt, "5\n", defaults_menu, 0, std::nullopt, std::nullopt},
         {"absent, music off, save", std::nullopt, "1\n4\n", defaults_menu + menu(0, 0, 1), 0,
@@ -177,7 +177,9 @@ TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
 
 TEST_F(ZkcfgTest, SaveToAFullDeviceIsReported) {
     ASSERT_EQ(symlink("/dev/full", file_path.c_str()), 0);
-    const run_result result = run_program(PROGRAM, directory, {{}, "2\n4\n"});
+    run_options answers;
+    answers.input = "2\n4\n";
+    const run_result result = run_program(PROGRAM, directory, answers);
     EXPECT_EQ(result.output, menu(1, 0, 1) + menu(1, 1, 1));
     EXPECT_EQ(result.errors,
               "ZK.CFG: Could not write to file\nZK.CFG: " + error_text(ENOSPC) + "\n");

@@ -1,0 +1,165 @@
+// Preloaded into zkreset by the fault test: counts the file operations on
+// the game's data files (opens, reads, writes and closes) and makes the one
+// numbered ZK_FAULT_AT fail with EIO. Every counted operation is logged to
+// ZK_FAULT_LOG as "<number> <operation> <file>", the failed one marked.
+#include <array>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t MAX_DESCRIPTORS = 1024;
+std::array<const char *, MAX_DESCRIPTORS> tracked_names{};
+long operation_count = 0;
+
+template <typename Function> Function real(const char *name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+const char *game_file_name(const char *path) {
+    const char *base = std::strrchr(path, '/');
+    base = base != nullptr ? base + 1 : path;
+    for (const char *name : {"PARTY.ZKD", "KORVALD.ZKD"}) {
+        if (std::strcmp(base, name) == 0) {
+            return name;
+        }
+    }
+    return nullptr;
+}
+
+const char *tracked(int descriptor) {
+    if (descriptor < 0 || static_cast<std::size_t>(descriptor) >= MAX_DESCRIPTORS) {
+        return nullptr;
+    }
+    // The array holds names, not integers; cppcheck misreads the element type.
+    // cppcheck-suppress CastIntegerToAddressAtReturn
+    return tracked_names[static_cast<std::size_t>(descriptor)];
+}
+
+// Counts one operation on a game file; true when it is the one to fail.
+bool count_operation(const char *operation, const char *name) {
+    ++operation_count;
+    const char *fault_at = std::getenv("ZK_FAULT_AT");
+    const bool fail = fault_at != nullptr && std::strtol(fault_at, nullptr, 10) == operation_count;
+    if (const char *log_path = std::getenv("ZK_FAULT_LOG")) {
+        static int log = -1;
+        if (log < 0) {
+            log = real<int (*)(const char *, int, ...)>("open")(
+                log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        }
+        char line[128];
+        const int length = std::snprintf(line, sizeof line, "%ld %s %s%s\n", operation_count,
+                                         operation, name, fail ? " FAULT" : "");
+        if (log >= 0 && length > 0 && write(log, line, static_cast<std::size_t>(length)) < 0) {
+            std::abort();
+        }
+    }
+    return fail;
+}
+
+int open_file(const char *real_name, const char *path, int flags, mode_t mode) {
+    const char *name = game_file_name(path);
+    if (name != nullptr && count_operation("open", name)) {
+        errno = EIO;
+        return -1;
+    }
+    const int descriptor = real<int (*)(const char *, int, ...)>(real_name)(path, flags, mode);
+    if (name != nullptr && descriptor >= 0 &&
+        static_cast<std::size_t>(descriptor) < MAX_DESCRIPTORS) {
+        tracked_names[static_cast<std::size_t>(descriptor)] = name;
+    }
+    return descriptor;
+}
+
+ssize_t read_file(const char *real_name, int descriptor, void *buffer, size_t count, off_t offset) {
+    const char *name = tracked(descriptor);
+    if (name != nullptr && count_operation("read", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return real<ssize_t (*)(int, void *, size_t, off_t)>(real_name)(descriptor, buffer, count,
+                                                                    offset);
+}
+
+ssize_t write_file(const char *real_name, int descriptor, const void *buffer, size_t count,
+                   off_t offset) {
+    const char *name = tracked(descriptor);
+    if (name != nullptr && count_operation("write", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return real<ssize_t (*)(int, const void *, size_t, off_t)>(real_name)(descriptor, buffer, count,
+                                                                          offset);
+}
+
+} // namespace
+
+extern "C" {
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+int open(const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    return open_file("open", path, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+int open64(const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) != 0) {
+        va_list arguments;
+        va_start(arguments, flags);
+        // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized): started just above
+        mode = static_cast<mode_t>(va_arg(arguments, unsigned));
+        va_end(arguments);
+    }
+    return open_file("open64", path, flags, mode);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
+    return read_file("pread", descriptor, buffer, count, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+ssize_t pread64(int descriptor, void *buffer, size_t count, off_t offset) {
+    return read_file("pread64", descriptor, buffer, count, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+ssize_t pwrite(int descriptor, const void *buffer, size_t count, off_t offset) {
+    return write_file("pwrite", descriptor, buffer, count, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+ssize_t pwrite64(int descriptor, const void *buffer, size_t count, off_t offset) {
+    return write_file("pwrite64", descriptor, buffer, count, offset);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+int close(int descriptor) {
+    const char *name = tracked(descriptor);
+    if (name != nullptr) {
+        tracked_names[static_cast<std::size_t>(descriptor)] = nullptr;
+    }
+    const int result = real<int (*)(int)>("close")(descriptor);
+    if (name != nullptr && count_operation("close", name)) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
+}
+
+} // extern "C"
