@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     require(length == static_cast<std::int64_t>(std::min(line_length, ANSWER_BUFFER_SIZE)),
             "the line is stored up to the buffer's size");
-    require(std::equal(answer->begin(), answer->begin() + length,
-                       reinterpret_cast<const char *>(data)),
-            "the stored characters are the line's first ones");
+    require(
+        std::equal(answer->begin(), answer->begin() + length, reinterpret_cast<const char *>(data)),
+        "the stored characters are the line's first ones");
 
     std::int64_t expected = 0;
     for (std::int64_t index = 0; index < length && data[index] >= '0' && data[index] <= '9';

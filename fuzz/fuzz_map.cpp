@@ -53,8 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     require(std::all_of(once.begin() + MONSTER_OFF, once.begin() + MONSTER_OFF + MONSTER_TABLE_SIZE,
                         [](std::uint8_t byte) { return byte == 0; }),
             "the monster table is zero");
-    require(std::equal(WHIRLPOOL_RESET.begin(), WHIRLPOOL_RESET.end(), once.begin() + WHIRLPOOL_OFF),
-            "the whirlpool record holds its reset bytes");
+    require(
+        std::equal(WHIRLPOOL_RESET.begin(), WHIRLPOOL_RESET.end(), once.begin() + WHIRLPOOL_OFF),
+        "the whirlpool record holds its reset bytes");
     require(std::equal(MOON_RESET.begin(), MOON_RESET.end(), once.begin() + MOON_OFF),
             "the moon record holds its reset bytes");
     require(unchanged(before, once, 4096, MONSTER_OFF), "bytes 4096 to 4479 are untouched");
