@@ -5,10 +5,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -16,24 +15,26 @@ class DataFileTest : public testing::Test {
   protected:
     void SetUp() override {
         directory = make_scratch_directory();
-        ASSERT_EQ(chdir(directory.c_str()), 0);
+        std::filesystem::current_path(directory);
     }
     void TearDown() override {
-        ASSERT_EQ(chdir("/"), 0);
+        std::filesystem::current_path(std::filesystem::temp_directory_path());
         remove_scratch_directory(directory);
     }
 
     // Both lines of the fatal report, when the error text is known.
-    static std::string report(const std::string &name, const std::string &message, int error) {
-        return exact_pattern(name + ": " + message + "\n" + name + ": " + error_text(error) + "\n");
+    static testing::Matcher<const std::string &> report(const std::string &name,
+                                                        const std::string &message, int error) {
+        return reports({name, message, error});
     }
     std::string directory;
 };
 
-std::string first_line_then_name(const std::string &name, const std::string &message) {
-    std::string pattern = exact_pattern(name + ": " + message + "\n" + name + ": ");
-    pattern.pop_back(); // drop the closing anchor: any error text follows
-    return pattern + "[^\n]*\n$";
+// The first line exactly and a second naming the file, for failures after
+// which the platform's last error is whatever it happened to be.
+testing::Matcher<const std::string &> first_line_then_name(const std::string &name,
+                                                           const std::string &message) {
+    return reports({name, message, ANY_ERROR});
 }
 
 TEST_F(DataFileTest, CreateRecordsStatusAndTouchesNothing) {
@@ -99,7 +100,7 @@ TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
 }
 
 TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
-    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("./sub/../sub/GONE.ZKD");
@@ -110,7 +111,7 @@ TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
 }
 
 TEST_F(DataFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
-    ASSERT_EQ(mkdir("KORVALD.ZKD", 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
     for (const char *mode : {"r+b", "r+", "w+"}) {
         SCOPED_TRACE(mode);
         EXPECT_EXIT(
@@ -118,7 +119,8 @@ TEST_F(DataFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
                 data_file *file = create_data_file("KORVALD.ZKD");
                 open_data_file(file, mode);
             },
-            testing::ExitedWithCode(255), report("KORVALD.ZKD", "Could not open file", EISDIR));
+            testing::ExitedWithCode(255),
+            report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR));
     }
 }
 
@@ -229,7 +231,8 @@ TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
         open_data_file(file, "r+b");
         return file;
     };
-    const std::string read_failure = first_line_then_name("TEN", "Could not read from file");
+    const testing::Matcher<const std::string &> read_failure =
+        first_line_then_name("TEN", "Could not read from file");
     std::uint8_t buffer[32] = {};
     EXPECT_EXIT(read_from_file(open_ten(), buffer, 32), testing::ExitedWithCode(255), read_failure);
     EXPECT_EXIT(read_from_file(open_ten(), buffer, 0), testing::ExitedWithCode(255), read_failure);
@@ -248,7 +251,10 @@ TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
 }
 
 TEST_F(DataFileTest, RefusedWriteIsReportedByTheWriteItself) {
-    ASSERT_EQ(symlink("/dev/full", "FULL"), 0);
+    if (!can_link_to_full_device()) {
+        GTEST_SKIP() << "needs /dev/full and symbolic links";
+    }
+    std::filesystem::create_symlink("/dev/full", "FULL");
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("FULL");
@@ -260,20 +266,28 @@ TEST_F(DataFileTest, RefusedWriteIsReportedByTheWriteItself) {
         testing::ExitedWithCode(255), report("FULL", "Could not write to file", ENOSPC));
 }
 
-TEST_F(DataFileTest, WritesBeforeAFatalEndStayInOtherOpenFiles) {
-    write_bytes("KEPT", bytes(4, 0));
-    const auto write_then_fail = [] {
-        data_file *kept = create_data_file("KEPT");
-        open_data_file(kept, "r+b");
+TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
+    // Where a death test's child is a new process that runs the test again
+    // (on Windows), it has a scratch directory of its own: both sides name
+    // the files by one fixed path instead.
+    const std::string base =
+        (std::filesystem::temp_directory_path() / "zktest-fatal-end-").string();
+    const std::string kept = base + "KEPT";
+    const std::string missing = base + "MISSING";
+    write_bytes(kept, bytes(4, 0));
+    const auto write_then_fail = [&] {
+        data_file *kept_file = create_data_file(kept.c_str());
+        open_data_file(kept_file, "r+b");
         const std::uint8_t marks[] = {7, 7};
-        seek_through_file(kept, 1);
-        write_to_file(kept, marks, 2);
-        data_file *missing = create_data_file("MISSING");
-        open_data_file(missing, "r+b");
+        seek_through_file(kept_file, 1);
+        write_to_file(kept_file, marks, 2);
+        data_file *missing_file = create_data_file(missing.c_str());
+        open_data_file(missing_file, "r+b");
     };
     EXPECT_EXIT(write_then_fail(), testing::ExitedWithCode(255),
-                report("MISSING", "Could not open file", ENOENT));
-    EXPECT_EQ(read_bytes("KEPT"), (bytes{0, 7, 7, 0}));
+                reports({missing, "Could not open file", ENOENT}));
+    EXPECT_EQ(read_bytes(kept), (bytes{0, 7, 7, 0}));
+    std::filesystem::remove(kept);
 }
 
 TEST_F(DataFileTest, CloseOfANeverOpenedRecordLeavesTheFileAlone) {

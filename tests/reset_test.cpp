@@ -5,13 +5,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -112,7 +113,9 @@ class ResetTest : public testing::Test {
     void lay_out(const reset_case &test) const {
         for (const auto &[name, content] :
              {std::pair{"PARTY.ZKD", test.party}, std::pair{"KORVALD.ZKD", test.map}}) {
-            unlink(path(name).c_str()); // a directory standing there stays
+            if (fs::is_regular_file(path(name))) { // a directory standing there stays
+                fs::remove(path(name));
+            }
             if (content) {
                 write_bytes(path(name), *content);
             }
@@ -417,27 +420,27 @@ TEST_F(ResetTest, FilesThatCannotBeOpenedOrRead) {
 
 TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
     const bytes map = quiet_map();
-    ASSERT_EQ(mkdir(path("PARTY.ZKD").c_str(), 0755), 0);
+    ASSERT_TRUE(fs::create_directory(path("PARTY.ZKD")));
     check({"party directory",
            {},
            std::nullopt,
            map,
            "",
            255,
-           report("PARTY.ZKD", "Could not open file", EISDIR),
+           report("PARTY.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
            std::nullopt,
            map});
-    ASSERT_EQ(rmdir(path("PARTY.ZKD").c_str()), 0);
+    ASSERT_TRUE(fs::remove(path("PARTY.ZKD")));
 
-    ASSERT_EQ(unlink(path("KORVALD.ZKD").c_str()), 0);
-    ASSERT_EQ(mkdir(path("KORVALD.ZKD").c_str(), 0755), 0);
+    ASSERT_TRUE(fs::remove(path("KORVALD.ZKD")));
+    ASSERT_TRUE(fs::create_directory(path("KORVALD.ZKD")));
     check({"map directory",
            {},
            party_file(0),
            std::nullopt,
            "",
            255,
-           report("KORVALD.ZKD", "Could not open file", EISDIR),
+           report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
            bytes(64),
            std::nullopt});
 }
@@ -463,6 +466,9 @@ TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
 }
 
 TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
+    if (!can_limit_file_size()) {
+        GTEST_SKIP() << "needs a file size limit (RLIMIT_FSIZE) for the run";
+    }
     constexpr std::int64_t LIMIT = std::int64_t{1024} * 1024;
     run_options limited;
     limited.file_size_limit = LIMIT;
@@ -501,23 +507,24 @@ TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
 }
 
 TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
-    struct statvfs disk {};
-    ASSERT_EQ(statvfs(directory.c_str(), &disk), 0);
-    const std::uint64_t free_bytes = static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
-    if (free_bytes < 4ULL << 30) {
+    if (fs::space(directory).available < 4ULL << 30) {
         GTEST_SKIP() << "the scratch disk has less than 4 GiB free for a party file past 2 GiB";
     }
-    const long long size = (2LL << 30) + 4096 + 123;
+    const std::int64_t size = (std::int64_t{2} << 30) + 4096 + 123;
     const std::string party_path = path("PARTY.ZKD");
     {
-        // Sparse, with marks at the start, around the 2 GiB line and at the end.
-        std::FILE *party = std::fopen(party_path.c_str(), "wb");
-        ASSERT_NE(party, nullptr);
-        ASSERT_EQ(ftruncate(fileno(party), size), 0);
-        for (const long long offset : {0LL, (2LL << 30) - 1, 2LL << 30, size - 1}) {
-            ASSERT_EQ(pwrite(fileno(party), "\xAB", 1, offset), 1);
+        // Sparse where the file system allows, with marks at the start,
+        // around the 2 GiB line and at the end.
+        std::ofstream party(party_path, std::ios::binary);
+        party.close();
+        fs::resize_file(party_path, static_cast<std::uintmax_t>(size));
+        std::fstream marks(party_path, std::ios::binary | std::ios::in | std::ios::out);
+        for (const std::int64_t offset :
+             {std::int64_t{0}, (std::int64_t{2} << 30) - 1, std::int64_t{2} << 30, size - 1}) {
+            marks.seekp(offset);
+            marks.put('\xAB');
         }
-        ASSERT_EQ(std::fclose(party), 0);
+        ASSERT_TRUE(marks.good());
     }
     write_bytes(path("KORVALD.ZKD"), quiet_map());
 
@@ -525,15 +532,14 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
     EXPECT_EQ(result.output, CLOSING);
     EXPECT_EQ(result.status, 0);
 
-    struct stat status {};
-    ASSERT_EQ(stat(party_path.c_str(), &status), 0);
-    EXPECT_EQ(status.st_size, size);
-    std::FILE *party = std::fopen(party_path.c_str(), "rb");
-    ASSERT_NE(party, nullptr);
-    std::vector<char> chunk(1 << 20);
+    EXPECT_EQ(fs::file_size(party_path), static_cast<std::uintmax_t>(size));
+    std::ifstream party(party_path, std::ios::binary);
+    std::vector<char> chunk(std::size_t{1} << 20);
     std::int64_t total = 0;
     std::int64_t first_nonzero = -1;
-    for (std::size_t got = 0; (got = std::fread(chunk.data(), 1, chunk.size(), party)) > 0;) {
+    while (party.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
+           party.gcount() > 0) {
+        const auto got = static_cast<std::size_t>(party.gcount());
         for (std::size_t index = 0; index < got && first_nonzero < 0; ++index) {
             if (chunk[index] != 0) {
                 first_nonzero = total + static_cast<std::int64_t>(index);
@@ -541,10 +547,10 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
         }
         total += static_cast<std::int64_t>(got);
     }
-    std::fclose(party);
+    party.close();
     EXPECT_EQ(total, size);
     EXPECT_EQ(first_nonzero, -1);
-    std::remove(party_path.c_str());
+    fs::remove(party_path);
 }
 
 } // namespace

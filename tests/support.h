@@ -1,8 +1,11 @@
 // Helpers for the tests: scratch directories, file bytes, and runs of the
-// built programs with their input, output and exit status.
+// built programs with their input, output and exit status, on Linux and on
+// Windows alike.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -10,6 +13,15 @@
 #include <vector>
 
 using bytes = std::vector<std::uint8_t>;
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+// The C runtime refuses to open a directory as a file with this error.
+constexpr int DIRECTORY_OPEN_ERROR = EACCES;
+#else
+constexpr bool ON_WINDOWS = false;
+constexpr int DIRECTORY_OPEN_ERROR = EISDIR;
+#endif
 
 // A fresh directory under the system's temporary directory, removed with all
 // it holds by remove_scratch_directory.
@@ -20,9 +32,10 @@ void write_bytes(const std::string &path, const bytes &content);
 // The file's bytes, or nothing when it cannot be read as a file.
 std::optional<bytes> read_bytes(const std::string &path);
 bool path_exists(const std::string &path);
-
-// Regular expression that matches exactly the given text, for death tests.
-std::string exact_pattern(const std::string &text);
+// The size that the platform's status query reports, as the programs see it.
+std::int64_t status_size(const std::string &path);
+// Whether a symbolic link to /dev/full can stand in for a file.
+bool can_link_to_full_device();
 
 // The two-line fatal report: the first line names the file and the failed
 // step; the second names the file and the platform's text for the error, or
@@ -35,9 +48,15 @@ struct fatal_report {
     int error;
 };
 testing::AssertionResult is_report(const std::string &errors, const fatal_report &expected);
+// The same, as a matcher for the error stream of a death test.
+testing::Matcher<const std::string &> reports(const fatal_report &expected);
 
 // The platform's text for an error number, as the programs print it.
 std::string error_text(int error_number);
+
+// What a program wrote to the console, with Windows' CR LF line ends read as
+// the line ends they are.
+std::string console_text(std::string text);
 
 struct run_options {
     std::vector<std::string> arguments;
@@ -59,3 +78,5 @@ run_result run_program(const std::string &program, const std::string &directory,
 // Whether this run can switch to an unprivileged user (it is root and
 // setpriv is there).
 bool can_run_unprivileged();
+// Whether a run can be given a file size limit.
+bool can_limit_file_size();

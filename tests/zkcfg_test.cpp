@@ -3,12 +3,13 @@
 #include "support.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,7 +56,10 @@ class ZkcfgTest : public testing::Test {
 
     void check(const config_case &test, run_options options = {}) const {
         SCOPED_TRACE(test.name);
-        unlink(file_path.c_str());
+        std::error_code ignored;
+        if (!fs::is_directory(fs::symlink_status(file_path, ignored))) {
+            fs::remove(file_path, ignored); // a directory standing there stays
+        }
         if (test.file) {
             write_bytes(file_path, *test.file);
         }
@@ -159,16 +163,15 @@ TEST_F(ZkcfgTest, WrongSizeIsRefusedBeforeTheMenu) {
 }
 
 TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
-    ASSERT_EQ(mkdir(file_path.c_str(), 0755), 0);
-    struct stat status {};
-    ASSERT_EQ(stat(file_path.c_str(), &status), 0);
+    ASSERT_TRUE(fs::create_directory(file_path));
+    const std::int64_t size = status_size(file_path);
     // What a directory reports as its size decides where the run ends.
     config_case test{"directory", std::nullopt, "4\n", "", 255, std::nullopt, std::nullopt};
-    if (status.st_size == 0) {
+    if (size == 0) {
         test.output = menu(1, 0, 1);
-        test.errors = report("Could not open file", EISDIR);
-    } else if (status.st_size == 4) {
-        test.errors = report("Could not open file", EISDIR);
+        test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
+    } else if (size == 4) {
+        test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
     } else {
         test.errors = report_any_reason("Invalid file size");
     }
@@ -176,7 +179,10 @@ TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
 }
 
 TEST_F(ZkcfgTest, SaveToAFullDeviceIsReported) {
-    ASSERT_EQ(symlink("/dev/full", file_path.c_str()), 0);
+    if (!can_link_to_full_device()) {
+        GTEST_SKIP() << "needs /dev/full and symbolic links";
+    }
+    fs::create_symlink("/dev/full", file_path);
     run_options answers;
     answers.input = "2\n4\n";
     const run_result result = run_program(PROGRAM, directory, answers);

@@ -1,0 +1,76 @@
+#include "platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+
+// The C runtime's descriptors with 64-bit sizes and offsets; every file is
+// opened in binary mode, so no byte is ever translated.
+
+bool query_platform_file_size(const char *path, std::int64_t &size) {
+    struct _stat64 status {};
+    if (_stat64(path, &status) != 0) {
+        return false;
+    }
+    size = status.st_size;
+    return true;
+}
+
+platform_handle open_platform_file(const char *path, const char *mode) {
+    const bool update = std::strchr(mode, '+') != nullptr;
+    int flags = _O_BINARY | _O_NOINHERIT;
+    if (mode[0] == 'r') {
+        flags |= update ? _O_RDWR : _O_RDONLY;
+    } else if (mode[0] == 'w') {
+        flags |= (update ? _O_RDWR : _O_WRONLY) | _O_CREAT | _O_TRUNC;
+    } else {
+        errno = EINVAL;
+        return NO_PLATFORM_HANDLE;
+    }
+    int descriptor = -1;
+    if (_sopen_s(&descriptor, path, flags, _SH_DENYNO, _S_IREAD | _S_IWRITE) != 0) {
+        return NO_PLATFORM_HANDLE;
+    }
+    return descriptor;
+}
+
+namespace {
+
+unsigned clamp_count(std::int64_t count) {
+    return static_cast<unsigned>(count < INT_MAX ? count : INT_MAX);
+}
+
+bool position_at(platform_handle handle, std::int64_t offset) {
+    return _lseeki64(static_cast<int>(handle), offset, SEEK_SET) == offset;
+}
+
+} // namespace
+
+std::int64_t read_platform_file(platform_handle handle, void *buffer, std::int64_t count,
+                                std::int64_t offset) {
+    if (!position_at(handle, offset)) {
+        return -1;
+    }
+    return _read(static_cast<int>(handle), buffer, clamp_count(count));
+}
+
+std::int64_t write_platform_file(platform_handle handle, const void *buffer, std::int64_t count,
+                                 std::int64_t offset) {
+    if (!position_at(handle, offset)) {
+        return -1;
+    }
+    return _write(static_cast<int>(handle), buffer, clamp_count(count));
+}
+
+bool close_platform_file(platform_handle handle) {
+    return _close(static_cast<int>(handle)) == 0;
+}
+
+const char *last_platform_error_text() {
+    return std::strerror(errno);
+}
