@@ -29,10 +29,11 @@ package=$(ls "$work"/package/zktools_*_*.deb)
 info=$(dpkg-deb --info "$package")
 contents=$(dpkg-deb --contents "$package")
 for field in "Package: zktools" "Section: games" "Priority: optional" \
-    "Description: saved game tools for the ZK upgrade of Thalvenor" "Maintainer: " "Depends: libc6"; do
+    "Description: saved game tools for the ZK upgrade of Thalvenor" "Maintainer: "; do
     grep -qF -- "$field" <<<"$info" || fail "the package's control lacks \"$field\""
 done
 grep -qE '^  zkreset prepares a saved game' <<<"$info" || fail "no long description"
+grep -qE '^ Depends: .*libc6' <<<"$info" || fail "the package does not depend on the C library"
 for file in ./usr/bin/zkreset ./usr/bin/zkcfg ./usr/share/man/man1/zkreset.1 \
     ./usr/share/man/man1/zkcfg.1; do
     grep -qE " ${file//./\\.}\$" <<<"$contents" || fail "the package lacks $file"
