@@ -133,11 +133,7 @@ class ResetTest : public testing::Test {
         const run_result result = run(test.arguments, options);
         EXPECT_EQ(result.output, test.output);
         EXPECT_EQ(result.status, test.status);
-        if (test.errors) {
-            EXPECT_TRUE(is_report(result.errors, *test.errors));
-        } else {
-            EXPECT_EQ(result.errors, "");
-        }
+        EXPECT_TRUE(holds_errors(result.errors, test.errors));
         EXPECT_EQ(read_bytes(path("PARTY.ZKD")), test.party_after);
         EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), test.map_after);
     }

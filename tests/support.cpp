@@ -112,6 +112,17 @@ testing::AssertionResult is_report(const std::string &raw_errors, const fatal_re
                                        << "\" for " << expected.name;
 }
 
+testing::AssertionResult holds_errors(const std::string &errors,
+                                      const std::optional<fatal_report> &expected) {
+    if (expected) {
+        return is_report(errors, *expected);
+    }
+    if (errors.empty()) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "the error stream should be empty but held:\n" << errors;
+}
+
 testing::Matcher<const std::string &> reports(const fatal_report &expected) {
     return testing::Truly(
         [expected](const std::string &errors) { return bool(is_report(errors, expected)); });

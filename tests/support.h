@@ -48,6 +48,9 @@ struct fatal_report {
     int error;
 };
 testing::AssertionResult is_report(const std::string &errors, const fatal_report &expected);
+// The report, or with nothing expected an empty error stream.
+testing::AssertionResult holds_errors(const std::string &errors,
+                                      const std::optional<fatal_report> &expected);
 // The same, as a matcher for the error stream of a death test.
 testing::Matcher<const std::string &> reports(const fatal_report &expected);
 

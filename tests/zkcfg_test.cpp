@@ -67,11 +67,7 @@ class ZkcfgTest : public testing::Test {
         const run_result result = run_program(PROGRAM, directory, options);
         EXPECT_EQ(result.output, test.output);
         EXPECT_EQ(result.status, test.status);
-        if (test.errors) {
-            EXPECT_TRUE(is_report(result.errors, *test.errors));
-        } else {
-            EXPECT_EQ(result.errors, "");
-        }
+        EXPECT_TRUE(holds_errors(result.errors, test.errors));
         EXPECT_EQ(read_bytes(file_path), test.file_after);
     }
 
