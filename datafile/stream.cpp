@@ -5,14 +5,16 @@
 
 namespace {
 
-// Reads count bytes at offset, stopping early only at the end of the file or
-// on an error; returns how many arrived, or -1 on an error.
-std::int64_t read_fully(platform_handle handle, std::uint8_t *buffer, std::int64_t count,
-                        std::int64_t offset) {
+// Reads into buffer, which has room for capacity bytes, at offset until at
+// least `needed` bytes have arrived or the file ends: one platform read where
+// the file holds what is asked for. Returns how many bytes arrived, or -1 on
+// an error.
+std::int64_t read_at_least(platform_handle handle, std::uint8_t *buffer, std::int64_t needed,
+                           std::int64_t capacity, std::int64_t offset) {
     std::int64_t total = 0;
-    while (total < count) {
+    while (total < needed) {
         const std::int64_t done =
-            read_platform_file(handle, buffer + total, count - total, offset + total);
+            read_platform_file(handle, buffer + total, capacity - total, offset + total);
         if (done < 0) {
             return -1;
         }
@@ -30,23 +32,16 @@ bool is_cached(const file_stream &stream, std::int64_t offset, std::int64_t coun
 }
 
 // Fills the cache with the block at block_offset, reading on only until it
-// holds the first `needed` bytes of the block or the file ends: one platform
-// read in the usual case, where the file holds what is asked for.
+// holds the block's first `needed` bytes or the file ends.
 bool refill_cache(file_stream &stream, std::int64_t block_offset, std::int64_t needed) {
     stream.cache_offset = block_offset;
     stream.cache_length = 0;
-    while (stream.cache_length < needed) {
-        const std::int64_t done = read_platform_file(
-            stream.handle, stream.cache.data() + stream.cache_length,
-            STREAM_BLOCK_SIZE - stream.cache_length, block_offset + stream.cache_length);
-        if (done < 0) {
-            return false;
-        }
-        if (done == 0) {
-            break;
-        }
-        stream.cache_length += done;
+    const std::int64_t length =
+        read_at_least(stream.handle, stream.cache.data(), needed, STREAM_BLOCK_SIZE, block_offset);
+    if (length < 0) {
+        return false;
     }
+    stream.cache_length = length;
     return true;
 }
 
@@ -98,7 +93,7 @@ bool read_stream(file_stream &stream, void *buffer, std::int64_t count) {
         std::memcpy(bytes, stream.cache.data() + (stream.position - stream.cache_offset),
                     static_cast<std::size_t>(count));
     } else if (fits_one_block ||
-               read_fully(stream.handle, bytes, count, stream.position) != count) {
+               read_at_least(stream.handle, bytes, count, count, stream.position) != count) {
         // The block was just read and ends too soon, or a large direct read
         // fell short: the end of the file lies inside the request.
         return false;
