@@ -1,17 +1,25 @@
 #include "config.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
 constexpr std::int64_t CONFIG_FILE_SIZE = 4;
 
-bool is_valid_index(int index) {
+// True, after saying so on standard output, when index names no byte of the
+// record.
+bool report_bad_index(int index) {
     if (index < 0 || index >= static_cast<int>(config_record{}.size())) {
         std::printf("Index out of bounds\n");
-        return false;
+        return true;
     }
-    return true;
+    return false;
+}
+
+std::string describe_wrong_size(std::int64_t size) {
+    return "File holds " + std::to_string(size) + (size == 1 ? " byte" : " bytes") + ", expected " +
+           std::to_string(CONFIG_FILE_SIZE);
 }
 
 } // namespace
@@ -21,14 +29,14 @@ void set_config_defaults(config_record &record) {
 }
 
 std::uint8_t get_config_flag(const config_record &record, int index) {
-    if (!is_valid_index(index)) {
+    if (report_bad_index(index)) {
         return 0;
     }
     return record[static_cast<std::size_t>(index)] == 1 ? 1 : 0;
 }
 
 void set_config_flag(config_record &record, int index, std::uint8_t on) {
-    if (!is_valid_index(index)) {
+    if (report_bad_index(index)) {
         return;
     }
     record[static_cast<std::size_t>(index)] = on != 0 ? 1 : 0;
@@ -36,7 +44,7 @@ void set_config_flag(config_record &record, int index, std::uint8_t on) {
 
 void load_config(data_file *file, config_record &record, const config_record &defaults) {
     if (file->absent_or_empty == 0 && file->status.size != CONFIG_FILE_SIZE) {
-        file_error(file, "Invalid file size");
+        file_error(file, "Invalid file size", describe_wrong_size(file->status.size).c_str());
     }
     if (file->absent_or_empty != 0) {
         record = defaults;

@@ -3,7 +3,26 @@
 #include "file.h"
 #include "menu.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace {
+
+constexpr const char *USAGE =
+    "Usage: zkcfg\n"
+    "Switches the ZK upgrade's settings in ZK.CFG, in the current directory,\n"
+    "through a numbered menu: MIDI music, autosave and the frame limiter.\n"
+    "Type a number and Enter; 4 saves and quits, 5 quits without saving.\n"
+    "\n"
+    "  -h, --help  print this text and end\n"
+    "  --version   print the version and end\n"
+    "\n"
+    "More in the manual page: man zkcfg\n";
+
+bool is_help_request(const char *argument) {
+    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
 
 std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
     const std::uint8_t flipped = on != 0 ? 0 : 1;
@@ -13,7 +32,19 @@ std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
 
 } // namespace
 
-int main() {
+int main(int argc, char *argv[]) {
+    prepare_console_streams();
+    // Answered before the settings file is looked at; other arguments are
+    // ignored.
+    if (argc == 2 && is_help_request(argv[1])) {
+        std::printf("%s", USAGE);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zkcfg (zktools) %s\n", ZK_VERSION);
+        return 0;
+    }
+
     config_record defaults{};
     set_config_defaults(defaults);
     data_file *file = create_data_file(CONFIG_FILE_NAME);

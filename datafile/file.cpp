@@ -32,7 +32,13 @@ void close_data_file(data_file *file) {
 }
 
 void read_from_file(data_file *file, void *buffer, std::int32_t count) {
-    if (!read_stream(*file->stream, buffer, count)) {
+    switch (read_stream(*file->stream, buffer, count)) {
+    case read_outcome::whole:
+        return;
+    case read_outcome::end_of_file:
+        // The platform records no error for this: say what happened.
+        file_error(file, "Could not read from file", "Unexpected end of file");
+    case read_outcome::error:
         file_error(file, "Could not read from file");
     }
 }
@@ -51,10 +57,17 @@ void seek_through_file(data_file *file, std::int64_t offset) {
 
 void file_error(const data_file *file, const char *message) {
     // Taken first: the printing below may record errors of its own.
-    const char *reason = last_platform_error_text();
+    file_error(file, message, last_platform_error_text());
+}
+
+void file_error(const data_file *file, const char *message, const char *reason) {
     // Lines already printed on standard output come before the report.
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", file->name.c_str(), message);
     std::fprintf(stderr, "%s: %s\n", file->name.c_str(), reason);
     std::exit(255);
+}
+
+void prepare_console_streams() {
+    ignore_broken_pipes();
 }

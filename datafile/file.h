@@ -39,6 +39,13 @@ void write_to_file(data_file *file, const void *buffer, std::int32_t count);
 // Absolute positioning from the start of the file.
 void seek_through_file(data_file *file, std::int64_t offset);
 
-// Prints "<name>: <message>" and "<name>: <platform error text>" on the error
-// stream and ends the process with status 255.
+// Prints "<name>: <message>" and "<name>: <reason>" on the error stream and
+// ends the process with status 255. Without a reason, the platform's text for
+// the last error it recorded is the reason.
 [[noreturn]] void file_error(const data_file *file, const char *message);
+[[noreturn]] void file_error(const data_file *file, const char *message, const char *reason);
+
+// Called first by each program: a reader of standard output that goes away
+// no longer ends the run, whose file work then goes on to its end; the lines
+// nobody reads are lost.
+void prepare_console_streams();

@@ -8,11 +8,18 @@
 using platform_handle = std::intptr_t;
 constexpr platform_handle NO_PLATFORM_HANDLE = -1;
 
+// Where the file system tells letter case apart, a path whose last part does
+// not exist as written names the one entry of its directory that matches it
+// ignoring ASCII case, if exactly one does: game files copied from DOS often
+// carry lower-case names. The exact name always wins.
+
 // Size in bytes of the file at path; false when the status query fails.
 bool query_platform_file_size(const char *path, std::int64_t &size);
 
 // Opens path in one of the stream modes "r", "r+", "w", "w+", each optionally
-// with "b". Files are always opened untranslated. NO_PLATFORM_HANDLE on failure.
+// with "b"; "w" creates the file only when no entry matches. Files are always
+// opened untranslated, and never as a standard input, output or error
+// descriptor. NO_PLATFORM_HANDLE on failure.
 platform_handle open_platform_file(const char *path, const char *mode);
 
 // Reads up to count bytes at offset; the number read, 0 at the end of the
@@ -28,3 +35,7 @@ bool close_platform_file(platform_handle handle);
 
 // The platform's text for the last error a system service recorded.
 const char *last_platform_error_text();
+
+// Writing to a pipe or socket whose reader has gone fails with an error
+// instead of ending the process.
+void ignore_broken_pipes();

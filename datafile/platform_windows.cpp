@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 
 // The C runtime's descriptors with 64-bit sizes and offsets; every file is
-// opened in binary mode, so no byte is ever translated.
+// opened in binary mode, so no byte is ever translated. Windows' file systems
+// ignore letter case themselves, and the runtime keeps descriptors 0, 1 and 2
+// for the console whether or not the caller passed handles for them, so
+// neither needs anything here.
 
 bool query_platform_file_size(const char *path, std::int64_t &size) {
     struct _stat64 status {};
@@ -73,4 +76,8 @@ bool close_platform_file(platform_handle handle) {
 
 const char *last_platform_error_text() {
     return std::strerror(errno);
+}
+
+void ignore_broken_pipes() {
+    // Windows has no such signal: a write to a pipe without a reader fails.
 }

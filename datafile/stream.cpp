@@ -1,9 +1,15 @@
 #include "stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
+
+// Whether count bytes at position make a transfer the stream can take.
+bool is_transfer_in_range(std::int64_t position, std::int64_t count) {
+    return count > 0 && count <= STREAM_POSITION_LIMIT - position;
+}
 
 // Reads into buffer, which has room for capacity bytes, at offset until at
 // least `needed` bytes have arrived or the file ends: one platform read where
@@ -77,33 +83,42 @@ bool close_stream(file_stream &stream) {
     return closed;
 }
 
-bool read_stream(file_stream &stream, void *buffer, std::int64_t count) {
-    if (count <= 0) {
-        return false;
+read_outcome read_stream(file_stream &stream, void *buffer, std::int64_t count) {
+    if (!is_transfer_in_range(stream.position, count)) {
+        errno = EINVAL;
+        return read_outcome::error;
     }
     auto *bytes = static_cast<std::uint8_t *>(buffer);
     const std::int64_t block_offset = stream.position - stream.position % STREAM_BLOCK_SIZE;
     const bool fits_one_block = stream.position + count <= block_offset + STREAM_BLOCK_SIZE;
-    if (!is_cached(stream, stream.position, count) && fits_one_block) {
-        if (!refill_cache(stream, block_offset, stream.position + count - block_offset)) {
-            return false;
+    if (fits_one_block) {
+        if (!is_cached(stream, stream.position, count) &&
+            !refill_cache(stream, block_offset, stream.position + count - block_offset)) {
+            return read_outcome::error;
         }
-    }
-    if (is_cached(stream, stream.position, count)) {
+        // A block just read that still lacks bytes asked for ends too soon.
+        if (!is_cached(stream, stream.position, count)) {
+            return read_outcome::end_of_file;
+        }
         std::memcpy(bytes, stream.cache.data() + (stream.position - stream.cache_offset),
                     static_cast<std::size_t>(count));
-    } else if (fits_one_block ||
-               read_at_least(stream.handle, bytes, count, count, stream.position) != count) {
-        // The block was just read and ends too soon, or a large direct read
-        // fell short: the end of the file lies inside the request.
-        return false;
+    } else {
+        const std::int64_t done =
+            read_at_least(stream.handle, bytes, count, count, stream.position);
+        if (done < 0) {
+            return read_outcome::error;
+        }
+        if (done < count) {
+            return read_outcome::end_of_file;
+        }
     }
     stream.position += count;
-    return true;
+    return read_outcome::whole;
 }
 
 bool write_stream(file_stream &stream, const void *buffer, std::int64_t count) {
-    if (count <= 0) {
+    if (!is_transfer_in_range(stream.position, count)) {
+        errno = EINVAL;
         return false;
     }
     const auto *bytes = static_cast<const std::uint8_t *>(buffer);
@@ -125,7 +140,8 @@ bool write_stream(file_stream &stream, const void *buffer, std::int64_t count) {
 }
 
 bool seek_stream(file_stream &stream, std::int64_t offset) {
-    if (offset < 0) {
+    if (offset < 0 || offset > STREAM_POSITION_LIMIT) {
+        errno = EINVAL;
         return false;
     }
     stream.position = offset;

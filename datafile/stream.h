@@ -8,8 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 
 constexpr std::int64_t STREAM_BLOCK_SIZE = 8192;
+
+// No position, and no end of a transfer, lies past this offset, so that the
+// arithmetic on positions, counts and blocks never overflows.
+constexpr std::int64_t STREAM_POSITION_LIMIT =
+    std::numeric_limits<std::int64_t>::max() - STREAM_BLOCK_SIZE;
 
 struct file_stream {
     platform_handle handle;
@@ -22,10 +28,15 @@ struct file_stream {
     std::array<std::uint8_t, STREAM_BLOCK_SIZE> cache;
 };
 
-// Each of these succeeds whole or returns false, leaving the platform's error
-// indicator as the failing call set it.
+// How a read ended: with every byte asked for, at the end of the file before
+// that, or on an error that the platform recorded.
+enum class read_outcome { whole, end_of_file, error };
+
+// Each of these succeeds whole or fails with the platform's error indicator
+// telling why: as the failing call set it, or EINVAL for a count of 0 or
+// less or a position outside 0 to STREAM_POSITION_LIMIT.
 bool open_stream(file_stream &stream, const char *path, const char *mode);
 bool close_stream(file_stream &stream);
-bool read_stream(file_stream &stream, void *buffer, std::int64_t count);
+read_outcome read_stream(file_stream &stream, void *buffer, std::int64_t count);
 bool write_stream(file_stream &stream, const void *buffer, std::int64_t count);
 bool seek_stream(file_stream &stream, std::int64_t offset);

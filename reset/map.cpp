@@ -2,22 +2,21 @@
 #include "reset.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
-// The tile a transport leaves behind on its square; false for any other tile.
-bool find_transport_replacement(std::uint8_t tile, std::uint8_t &replacement) {
+// The tile a transport leaves behind on its square; nothing for any other tile.
+std::optional<std::uint8_t> find_transport_replacement(std::uint8_t tile) {
     switch (tile) {
     case 0x28:
     case 0x88:
-        replacement = 0x04;
-        return true;
+        return 0x04;
     case FRIGATE_TILE:
     case WHIRLPOOL_TILE:
-        replacement = 0x00;
-        return true;
+        return 0x00;
     default:
-        return false;
+        return std::nullopt;
     }
 }
 
@@ -36,8 +35,8 @@ void remove_transports(data_file *korvald) {
         std::uint8_t mapbyte = 0;
         seek_through_file(korvald, offset);
         read_from_file(korvald, &mapbyte, 1);
-        std::uint8_t replacement = 0;
-        if (!find_transport_replacement(mapbyte, replacement)) {
+        const std::optional<std::uint8_t> replacement = find_transport_replacement(mapbyte);
+        if (!replacement) {
             continue;
         }
         if (debug_output) {
@@ -48,7 +47,7 @@ void remove_transports(data_file *korvald) {
                         static_cast<unsigned>(square % MAP_SIZE));
         }
         seek_through_file(korvald, offset);
-        write_to_file(korvald, &replacement, 1);
+        write_to_file(korvald, &replacement.value(), 1);
     }
 }
 
@@ -59,6 +58,9 @@ void remove_monsters(data_file *korvald) {
     std::array<std::uint8_t, MONSTER_COUNT> tiles{};
     std::array<std::uint8_t, MONSTER_COUNT> cols{};
     std::array<std::uint8_t, MONSTER_COUNT> rows{};
+    // One positioning serves all three arrays, which lie one after another.
+    static_assert(MONSTER_COL_OFF == MONSTER_TILE_OFF + MONSTER_COUNT &&
+                  MONSTER_ROW_OFF == MONSTER_COL_OFF + MONSTER_COUNT);
     seek_through_file(korvald, MONSTER_TILE_OFF);
     read_from_file(korvald, tiles.data(), MONSTER_COUNT);
     read_from_file(korvald, cols.data(), MONSTER_COUNT);

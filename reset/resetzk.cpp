@@ -6,7 +6,39 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr const char *USAGE =
+    "Usage: zkreset [-d]\n"
+    "Prepares the Thalvenor saved game in the current directory for a fresh\n"
+    "start. While a party is formed it refuses and changes nothing; otherwise\n"
+    "it clears the party file PARTY.ZKD and takes the transports and monsters\n"
+    "off the world map in KORVALD.ZKD.\n"
+    "\n"
+    "  -d          print every step\n"
+    "  -h, --help  print this text and end\n"
+    "  --version   print the version and end\n"
+    "\n"
+    "More in the manual page: man zkreset\n";
+
+bool is_help_request(const char *argument) {
+    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
+    prepare_console_streams();
+    // Answered before any game file is touched.
+    if (argc == 2 && is_help_request(argv[1])) {
+        std::printf("%s", USAGE);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zkreset (zktools) %s\n", ZK_VERSION);
+        return 0;
+    }
     if (argc == 2 && std::strcmp(argv[1], "-d") == 0) {
         debug_output = true;
     }
