@@ -3,11 +3,16 @@
 #include "file.h"
 #include "support.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,19 +27,13 @@ class DataFileTest : public testing::Test {
         remove_scratch_directory(directory);
     }
 
-    // Both lines of the fatal report, when the error text is known.
-    static testing::Matcher<const std::string &> report(const std::string &name,
-                                                        const std::string &message, int error) {
-        return reports({name, message, error});
-    }
     std::string directory;
 };
 
-// The first line exactly and a second naming the file, for failures after
-// which the platform's last error is whatever it happened to be.
-testing::Matcher<const std::string &> first_line_then_name(const std::string &name,
-                                                           const std::string &message) {
-    return reports({name, message, ANY_ERROR});
+// Both lines of the fatal report, with the platform's text for error.
+testing::Matcher<const std::string &> report(const std::string &name, const std::string &message,
+                                             int error) {
+    return reports({name, message, error_text(error)});
 }
 
 TEST_F(DataFileTest, CreateRecordsStatusAndTouchesNothing) {
@@ -128,9 +127,10 @@ TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("ZK.CFG");
-            file_error(file, "Invalid file size");
+            file_error(file, "Invalid file size", "File holds 5 bytes, expected 4");
         },
-        testing::ExitedWithCode(255), first_line_then_name("ZK.CFG", "Invalid file size"));
+        testing::ExitedWithCode(255),
+        reports({"ZK.CFG", "Invalid file size", "File holds 5 bytes, expected 4"}));
 }
 
 TEST_F(DataFileTest, ReadsAndWritesMoveWholeBlocksAtAbsolutePositions) {
@@ -231,22 +231,31 @@ TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
         open_data_file(file, "r+b");
         return file;
     };
-    const testing::Matcher<const std::string &> read_failure =
-        first_line_then_name("TEN", "Could not read from file");
-    std::uint8_t buffer[32] = {};
-    EXPECT_EXIT(read_from_file(open_ten(), buffer, 32), testing::ExitedWithCode(255), read_failure);
-    EXPECT_EXIT(read_from_file(open_ten(), buffer, 0), testing::ExitedWithCode(255), read_failure);
-    EXPECT_EXIT(write_to_file(open_ten(), buffer, 0), testing::ExitedWithCode(255),
-                first_line_then_name("TEN", "Could not write to file"));
-    EXPECT_EXIT(
-        {
-            data_file *file = open_ten();
-            seek_through_file(file, 1000); // beyond the end is no failure
-            read_from_file(file, buffer, 1);
-        },
-        testing::ExitedWithCode(255), read_failure);
+    // The platform records no error when a file ends early: the report says
+    // what happened instead.
+    const testing::Matcher<const std::string &> read_past_end =
+        reports({"TEN", "Could not read from file", END_OF_FILE_REASON});
+    std::vector<std::uint8_t> buffer(3 * STREAM_BLOCK_SIZE);
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 32), testing::ExitedWithCode(255),
+                read_past_end);
+    // Larger than a block, so read straight from the file.
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 2 * STREAM_BLOCK_SIZE + 5),
+                testing::ExitedWithCode(255), read_past_end);
+    for (const std::int32_t count : {1, 2 * static_cast<std::int32_t>(STREAM_BLOCK_SIZE)}) {
+        EXPECT_EXIT(
+            {
+                data_file *file = open_ten();
+                seek_through_file(file, 1000); // beyond the end is no failure
+                read_from_file(file, buffer.data(), count);
+            },
+            testing::ExitedWithCode(255), read_past_end);
+    }
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
+                report("TEN", "Could not read from file", EINVAL));
+    EXPECT_EXIT(write_to_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
+                report("TEN", "Could not write to file", EINVAL));
     EXPECT_EXIT(seek_through_file(open_ten(), -1), testing::ExitedWithCode(255),
-                first_line_then_name("TEN", "Could not seek through file"));
+                report("TEN", "Could not seek through file", EINVAL));
     EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
 }
 
@@ -268,12 +277,14 @@ TEST_F(DataFileTest, RefusedWriteIsReportedByTheWriteItself) {
 
 TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
     // Where a death test's child is a new process that runs the test again
-    // (on Windows), it has a scratch directory of its own: both sides name
-    // the files by one fixed path instead.
-    const std::string base =
-        (std::filesystem::temp_directory_path() / "zktest-fatal-end-").string();
-    const std::string kept = base + "KEPT";
-    const std::string missing = base + "MISSING";
+    // (on Windows), it must find the parent's scratch directory: the parent
+    // hands it down in the environment.
+    constexpr const char *HANDED_DOWN = "ZK_TEST_FATAL_END_DIRECTORY";
+    const char *inherited = std::getenv(HANDED_DOWN);
+    const std::string directory = inherited != nullptr ? inherited : make_scratch_directory();
+    set_environment(HANDED_DOWN, directory);
+    const std::string kept = directory + "/KEPT";
+    const std::string missing = directory + "/MISSING";
     write_bytes(kept, bytes(4, 0));
     const auto write_then_fail = [&] {
         data_file *kept_file = create_data_file(kept.c_str());
@@ -285,9 +296,98 @@ TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
         open_data_file(missing_file, "r+b");
     };
     EXPECT_EXIT(write_then_fail(), testing::ExitedWithCode(255),
-                reports({missing, "Could not open file", ENOENT}));
+                reports({missing, "Could not open file", error_text(ENOENT)}));
     EXPECT_EQ(read_bytes(kept), (bytes{0, 7, 7, 0}));
-    std::filesystem::remove(kept);
+    unset_environment(HANDED_DOWN);
+    remove_scratch_directory(directory);
+}
+
+// Seeks, reads and writes in a seeded random order against an in-memory
+// model of the file: reads inside, across and past block boundaries and past
+// the end, writes that lengthen the file or leave a gap, and a read-back of
+// every byte at the end. The file's bytes are never 0, so that stale bytes
+// taken for the zeros of a gap show.
+TEST_F(DataFileTest, StreamAgreesWithAModelOfTheFile) {
+    constexpr std::int64_t BLOCK = STREAM_BLOCK_SIZE;
+    std::mt19937 random(20261222);
+    const auto below = [&random](std::int64_t bound) {
+        return static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(bound));
+    };
+    const auto any_count = [&] {
+        return below(2) == 0 ? 1 + below(16) : 1 + below(2 * BLOCK + 64);
+    };
+    const auto any_bytes = [&](std::int64_t count) {
+        bytes content(static_cast<std::size_t>(count));
+        for (std::uint8_t &byte : content) {
+            byte = static_cast<std::uint8_t>(1 + below(255));
+        }
+        return content;
+    };
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        bytes model = any_bytes(below(3 * BLOCK));
+        write_bytes("MODEL", model);
+        file_stream stream{};
+        ASSERT_TRUE(open_stream(stream, "MODEL", "r+b"));
+        std::int64_t position = 0;
+        for (int step = 0; step < 300; ++step) {
+            const auto size = static_cast<std::int64_t>(model.size());
+            const std::int64_t choice = below(3);
+            if (choice == 0) {
+                position = below(4 * BLOCK);
+                ASSERT_TRUE(seek_stream(stream, position));
+            } else if (choice == 1) {
+                const std::int64_t count = any_count();
+                bytes got(static_cast<std::size_t>(count));
+                const read_outcome outcome = read_stream(stream, got.data(), count);
+                if (position + count > size) {
+                    ASSERT_EQ(outcome, read_outcome::end_of_file) << position << " + " << count;
+                    continue;
+                }
+                ASSERT_EQ(outcome, read_outcome::whole) << position << " + " << count;
+                ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + position))
+                    << position << " + " << count;
+                position += count;
+            } else {
+                const bytes written = any_bytes(any_count());
+                const auto count = static_cast<std::int64_t>(written.size());
+                ASSERT_TRUE(write_stream(stream, written.data(), count));
+                model.resize(static_cast<std::size_t>(std::max(size, position + count)), 0);
+                std::copy(written.begin(), written.end(), model.begin() + position);
+                position += count;
+            }
+        }
+        ASSERT_TRUE(seek_stream(stream, 0));
+        for (std::int64_t offset = 0; offset < static_cast<std::int64_t>(model.size());) {
+            const std::int64_t count =
+                std::min(any_count(), static_cast<std::int64_t>(model.size()) - offset);
+            bytes got(static_cast<std::size_t>(count));
+            ASSERT_EQ(read_stream(stream, got.data(), count), read_outcome::whole);
+            ASSERT_TRUE(std::equal(got.begin(), got.end(), model.begin() + offset)) << offset;
+            offset += count;
+        }
+        ASSERT_TRUE(close_stream(stream));
+        EXPECT_EQ(read_bytes("MODEL"), model);
+    }
+}
+
+TEST_F(DataFileTest, NoPositionOrCountCanOverflow) {
+    write_bytes("TEN", bytes(10, 0x11));
+    file_stream stream{};
+    ASSERT_TRUE(open_stream(stream, "TEN", "r+b"));
+    std::uint8_t byte = 0;
+    EXPECT_FALSE(seek_stream(stream, std::numeric_limits<std::int64_t>::max()));
+    ASSERT_TRUE(seek_stream(stream, STREAM_POSITION_LIMIT));
+    errno = 0;
+    EXPECT_EQ(read_stream(stream, &byte, 1), read_outcome::error);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_FALSE(write_stream(stream, &byte, 1));
+    EXPECT_EQ(errno, EINVAL);
+    ASSERT_TRUE(seek_stream(stream, STREAM_POSITION_LIMIT - 1));
+    EXPECT_EQ(read_stream(stream, &byte, std::numeric_limits<std::int64_t>::max()),
+              read_outcome::error);
+    EXPECT_TRUE(close_stream(stream));
+    EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
 }
 
 TEST_F(DataFileTest, CloseOfANeverOpenedRecordLeavesTheFileAlone) {

@@ -118,7 +118,8 @@ TEST(FaultTest, EveryFailingOperationEndsTheRunAndTheNextRunCompletes) {
         ASSERT_TRUE(failed.failed) << "an operation ran after the failed " << failed.operation;
         failed_kinds.insert(failed.operation + " " + failed.name);
         EXPECT_EQ(result.status, 255);
-        EXPECT_TRUE(is_report(result.errors, {failed.name, message_for(failed.operation), EIO}));
+        EXPECT_TRUE(is_report(result.errors,
+                              {failed.name, message_for(failed.operation), error_text(EIO)}));
         EXPECT_EQ(result.output.find(CLOSING) != std::string::npos,
                   failed.operation == "close" && failed.name == "PARTY.ZKD");
 

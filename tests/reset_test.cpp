@@ -3,6 +3,7 @@
 // and every byte of the files it leaves.
 #include "support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -79,22 +80,22 @@ bytes with_fixed_resets(bytes map) {
 }
 
 fatal_report report(const std::string &name, const std::string &message, int error) {
-    return {name, message, error};
+    return {name, message, error_text(error)};
 }
 
-// After a short read the last recorded error is whatever came before.
-fatal_report report_any_reason(const std::string &name, const std::string &message) {
-    return {name, message, ANY_ERROR};
+fatal_report report_end_of_file(const std::string &name) {
+    return {name, "Could not read from file", END_OF_FILE_REASON};
 }
 
+// Every field has a default, so that a case names only what it sets.
 struct reset_case {
-    std::string name;
-    std::vector<std::string> arguments;
-    std::optional<bytes> party, map; // nothing: the file is absent
-    std::string output;              // all of standard output
-    int status;
-    std::optional<fatal_report> errors;          // nothing: the error stream stays empty
-    std::optional<bytes> party_after, map_after; // nothing: absent afterwards
+    std::string name{};
+    std::vector<std::string> arguments{};
+    std::optional<bytes> party{}, map{}; // nothing: the file is absent
+    std::string output{};                // all of standard output
+    int status = 0;
+    std::optional<fatal_report> errors{};            // nothing: the error stream stays empty
+    std::optional<bytes> party_after{}, map_after{}; // nothing: absent afterwards
 };
 
 class ResetTest : public testing::Test {
@@ -148,64 +149,86 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     const std::string full_trace =
         TRACE_PARTY + "Removing transport\nRemoving monsters\n" + TRACE_RECORDS + CLOSING;
     const std::vector<reset_case> cases = {
-        {"no argument", {}, party, map, CLOSING, 0, std::nullopt, bytes(300), reset_map},
-        {"-d traces every step",
-         {"-d"},
-         party,
-         map,
-         full_trace,
-         0,
-         std::nullopt,
-         bytes(300),
-         reset_map},
-        {"eight-byte party file",
-         {},
-         party_file(0, 8),
-         map,
-         CLOSING,
-         0,
-         std::nullopt,
-         bytes(8),
-         reset_map},
-        {"formed party",
-         {},
-         party_file(4),
-         std::nullopt,
-         REFUSAL,
-         0,
-         std::nullopt,
-         party_file(4),
-         std::nullopt},
-        {"formed party, -d",
-         {"-d"},
-         party_file(4),
-         map,
-         "Opening file PARTY.ZKD\nNumber of party members = 4\n" + REFUSAL,
-         0,
-         std::nullopt,
-         party_file(4),
-         map},
-        {"party of 255, -d",
-         {"-d"},
-         party_file(255),
-         map,
-         "Opening file PARTY.ZKD\nNumber of party members = 255\n" + REFUSAL,
-         0,
-         std::nullopt,
-         party_file(255),
-         map},
+        {.name = "no argument",
+         .party = party,
+         .map = map,
+         .output = CLOSING,
+         .party_after = bytes(300),
+         .map_after = reset_map},
+        {.name = "-d traces every step",
+         .arguments = {"-d"},
+         .party = party,
+         .map = map,
+         .output = full_trace,
+         .party_after = bytes(300),
+         .map_after = reset_map},
+        {.name = "eight-byte party file",
+         .party = party_file(0, 8),
+         .map = map,
+         .output = CLOSING,
+         .party_after = bytes(8),
+         .map_after = reset_map},
+        {.name = "formed party",
+         .party = party_file(4),
+         .output = REFUSAL,
+         .party_after = party_file(4)},
+        {.name = "formed party, -d",
+         .arguments = {"-d"},
+         .party = party_file(4),
+         .map = map,
+         .output = "Opening file PARTY.ZKD\nNumber of party members = 4\n" + REFUSAL,
+         .party_after = party_file(4),
+         .map_after = map},
+        {.name = "party of 255, -d",
+         .arguments = {"-d"},
+         .party = party_file(255),
+         .map = map,
+         .output = "Opening file PARTY.ZKD\nNumber of party members = 255\n" + REFUSAL,
+         .party_after = party_file(255),
+         .map_after = map},
     };
     for (const reset_case &test : cases) {
         check(test);
     }
 
-    // Nothing but the single exact "-d" turns the detail lines on.
+    // Nothing but the single exact "-d" turns the detail lines on, and
+    // only a help or version request on its own keeps the reset from running.
     const std::vector<std::vector<std::string>> quiet_command_lines = {
-        {"-D"}, {"/d"}, {"d"}, {"-d "}, {"--d"}, {"-d", "-d"}, {"-d", "x"}, {"x", "-d"}};
+        {"-D"},       {"/d"},       {"d"},           {"-d "},       {"--d"},
+        {"-d", "-d"}, {"-d", "x"},  {"x", "-d"},     {"--debug"},   {"-help"},
+        {"--HELP"},   {"-h", "-d"}, {"--help", "x"}, {"--version "}};
     for (const std::vector<std::string> &arguments : quiet_command_lines) {
-        check({"arguments " + testing::PrintToString(arguments), arguments, party, map, CLOSING, 0,
-               std::nullopt, bytes(300), reset_map});
+        check({.name = "arguments " + testing::PrintToString(arguments),
+               .arguments = arguments,
+               .party = party,
+               .map = map,
+               .output = CLOSING,
+               .party_after = bytes(300),
+               .map_after = reset_map});
     }
+}
+
+TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
+    const bytes map = quiet_map();
+    for (const char *request : {"-h", "--help", "/?", "--version"}) {
+        SCOPED_TRACE(request);
+        lay_out({.party = party_file(0), .map = map});
+        const run_result result = run({request});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.errors, "");
+        if (std::string(request) == "--version") {
+            EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
+        } else {
+            EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
+            EXPECT_THAT(result.output, testing::HasSubstr("man zkreset"));
+        }
+        EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
+        EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
+    }
+    // No game file is even looked for.
+    lay_out({});
+    EXPECT_EQ(run({"--help"}).status, 0);
+    EXPECT_FALSE(path_exists(path("PARTY.ZKD")));
 }
 
 TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
@@ -236,24 +259,15 @@ TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
                               "Transport: 0x2c - offset 0x0fff = row 0x3f, col 0x3f\n"
                               "Removing monsters\n" +
                               TRACE_RECORDS + CLOSING;
-    check({"transports, -d",
-           {"-d"},
-           party_file(0),
-           map,
-           trace,
-           0,
-           std::nullopt,
-           bytes(64),
-           with_fixed_resets(expected)});
-    check({"transports, quiet",
-           {},
-           party_file(0),
-           map,
-           CLOSING,
-           0,
-           std::nullopt,
-           bytes(64),
-           with_fixed_resets(expected)});
+    for (const bool detailed : {true, false}) {
+        check({.name = detailed ? "transports, -d" : "transports, quiet",
+               .arguments = detailed ? std::vector<std::string>{"-d"} : std::vector<std::string>{},
+               .party = party_file(0),
+               .map = map,
+               .output = detailed ? trace : CLOSING,
+               .party_after = bytes(64),
+               .map_after = with_fixed_resets(expected)});
+    }
 }
 
 TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
@@ -307,8 +321,13 @@ TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
                               "Monster: row 0x15, col 0x1e\n"
                               "Monster: row 0x 0, col 0x 0\n" +
                               TRACE_RECORDS + CLOSING;
-    check(
-        {"monsters, -d", {"-d"}, party_file(0), map, trace, 0, std::nullopt, bytes(64), expected});
+    check({.name = "monsters, -d",
+           .arguments = {"-d"},
+           .party = party_file(0),
+           .map = map,
+           .output = trace,
+           .party_after = bytes(64),
+           .map_after = expected});
 
     // A second run finds the party count 0 and an empty table, and leaves the
     // map as the first run did.
@@ -327,35 +346,29 @@ TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
         }
         return map;
     };
-    const fatal_report read_failure = report_any_reason("KORVALD.ZKD", "Could not read from file");
     for (const std::size_t size : {0, 1, 50, 100, 4095, 4096, 4500, 4607}) {
         bytes handled = map_with_horse(size);
         if (size > 50) {
             handled[50] = 0x04; // squares before the failure are handled
         }
-        check({"map of " + std::to_string(size) + " bytes",
-               {},
-               party_file(0),
-               map_with_horse(size),
-               "",
-               255,
-               read_failure,
-               bytes(64),
-               handled});
+        check({.name = "map of " + std::to_string(size) + " bytes",
+               .party = party_file(0),
+               .map = map_with_horse(size),
+               .status = 255,
+               .errors = report_end_of_file("KORVALD.ZKD"),
+               .party_after = bytes(64),
+               .map_after = handled});
     }
     // From 4,608 bytes on, the table clear and the records lengthen the file.
     for (const std::size_t size : {4608, 4640, 4647}) {
         bytes handled = map_with_horse(size);
         handled[50] = 0x04;
-        check({"map of " + std::to_string(size) + " bytes",
-               {},
-               party_file(0),
-               map_with_horse(size),
-               CLOSING,
-               0,
-               std::nullopt,
-               bytes(64),
-               with_fixed_resets(handled)});
+        check({.name = "map of " + std::to_string(size) + " bytes",
+               .party = party_file(0),
+               .map = map_with_horse(size),
+               .output = CLOSING,
+               .party_after = bytes(64),
+               .map_after = with_fixed_resets(handled)});
     }
 }
 
@@ -363,42 +376,34 @@ TEST_F(ResetTest, FilesThatCannotBeOpenedOrRead) {
     bytes map = quiet_map();
     map[100] = 0x2C; // would change, were the map touched
     const std::vector<reset_case> cases = {
-        {"no party file, -d",
-         {"-d"},
-         std::nullopt,
-         map,
-         "Opening file PARTY.ZKD\n",
-         255,
-         report("PARTY.ZKD", "Could not open file", ENOENT),
-         std::nullopt,
-         map},
-        {"party file of 7 bytes",
-         {},
-         party_file(0, 7),
-         map,
-         "",
-         255,
-         report_any_reason("PARTY.ZKD", "Could not read from file"),
-         party_file(0, 7),
-         map},
-        {"empty party file",
-         {},
-         bytes{},
-         map,
-         "",
-         255,
-         report_any_reason("PARTY.ZKD", "Could not read from file"),
-         bytes{},
-         map},
-        {"no map file, -d",
-         {"-d"},
-         party_file(0),
-         std::nullopt,
-         TRACE_PARTY,
-         255,
-         report("KORVALD.ZKD", "Could not open file", ENOENT),
-         bytes(64),
-         std::nullopt},
+        {.name = "no party file, -d",
+         .arguments = {"-d"},
+         .map = map,
+         .output = "Opening file PARTY.ZKD\n",
+         .status = 255,
+         .errors = report("PARTY.ZKD", "Could not open file", ENOENT),
+         .map_after = map},
+        {.name = "party file of 7 bytes",
+         .party = party_file(0, 7),
+         .map = map,
+         .status = 255,
+         .errors = report_end_of_file("PARTY.ZKD"),
+         .party_after = party_file(0, 7),
+         .map_after = map},
+        {.name = "empty party file",
+         .party = bytes{},
+         .map = map,
+         .status = 255,
+         .errors = report_end_of_file("PARTY.ZKD"),
+         .party_after = bytes{},
+         .map_after = map},
+        {.name = "no map file, -d",
+         .arguments = {"-d"},
+         .party = party_file(0),
+         .output = TRACE_PARTY,
+         .status = 255,
+         .errors = report("KORVALD.ZKD", "Could not open file", ENOENT),
+         .party_after = bytes(64)},
     };
     for (const reset_case &test : cases) {
         check(test);
@@ -417,28 +422,20 @@ TEST_F(ResetTest, FilesThatCannotBeOpenedOrRead) {
 TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
     const bytes map = quiet_map();
     ASSERT_TRUE(fs::create_directory(path("PARTY.ZKD")));
-    check({"party directory",
-           {},
-           std::nullopt,
-           map,
-           "",
-           255,
-           report("PARTY.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
-           std::nullopt,
-           map});
+    check({.name = "party directory",
+           .map = map,
+           .status = 255,
+           .errors = report("PARTY.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
+           .map_after = map});
     ASSERT_TRUE(fs::remove(path("PARTY.ZKD")));
 
     ASSERT_TRUE(fs::remove(path("KORVALD.ZKD")));
     ASSERT_TRUE(fs::create_directory(path("KORVALD.ZKD")));
-    check({"map directory",
-           {},
-           party_file(0),
-           std::nullopt,
-           "",
-           255,
-           report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
-           bytes(64),
-           std::nullopt});
+    check({.name = "map directory",
+           .party = party_file(0),
+           .status = 255,
+           .errors = report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
+           .party_after = bytes(64)});
 }
 
 TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
@@ -449,15 +446,13 @@ TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
     run_options as_nobody;
     as_nobody.as_unprivileged_user = true;
     // Root's files are only readable to nobody: the party check is never made.
-    check({"read-only party file",
-           {},
-           party_file(0),
-           map,
-           "",
-           255,
-           report("PARTY.ZKD", "Could not open file", EACCES),
-           party_file(0),
-           map},
+    check({.name = "read-only party file",
+           .party = party_file(0),
+           .map = map,
+           .status = 255,
+           .errors = report("PARTY.ZKD", "Could not open file", EACCES),
+           .party_after = party_file(0),
+           .map_after = map},
           as_nobody);
 }
 
@@ -474,31 +469,29 @@ TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
     const bytes big_party = party_file(0, 3 * LIMIT);
     bytes half_cleared = big_party;
     std::fill(half_cleared.begin(), half_cleared.begin() + LIMIT, 0x00);
-    check({"party write refused",
-           {},
-           big_party,
-           map,
-           "",
-           255,
-           report("PARTY.ZKD", "Could not write to file", EFBIG),
-           half_cleared,
-           map},
+    check({.name = "party write refused",
+           .party = big_party,
+           .map = map,
+           .status = 255,
+           .errors = report("PARTY.ZKD", "Could not write to file", EFBIG),
+           .party_after = half_cleared,
+           .map_after = map},
           limited);
 
     // A map that must grow past the limit: the table clear goes out in part.
+    // Its first 32 bytes are never read, so marks there show how far it got.
     limited.file_size_limit = 4608;
-    const bytes short_map = quiet_map(4608);
+    bytes short_map = quiet_map(4608);
+    std::fill(short_map.begin() + 4480, short_map.begin() + 4512, 0x99);
     bytes partly = short_map;
-    partly[4480] = 0x00; // the table was zero already; the write stopped at 4608
-    check({"map write refused",
-           {},
-           party_file(0),
-           short_map,
-           "",
-           255,
-           report("KORVALD.ZKD", "Could not write to file", EFBIG),
-           bytes(64),
-           partly},
+    std::fill(partly.begin() + 4480, partly.end(), 0x00); // up to the limit, no further
+    check({.name = "map write refused",
+           .party = party_file(0),
+           .map = short_map,
+           .status = 255,
+           .errors = report("KORVALD.ZKD", "Could not write to file", EFBIG),
+           .party_after = bytes(64),
+           .map_after = partly},
           limited);
 }
 
@@ -547,6 +540,160 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
     EXPECT_EQ(total, size);
     EXPECT_EQ(first_nonzero, -1);
     fs::remove(party_path);
+}
+
+TEST_F(ResetTest, DetailLinesComeBeforeTheReportOnOneStream) {
+    lay_out({.party = party_file(0)});
+    run_options together;
+    together.errors_into_output = true;
+    const run_result result = run({"-d"}, together);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_EQ(result.output, TRACE_PARTY +
+                                 "KORVALD.ZKD: Could not open file\n"
+                                 "KORVALD.ZKD: " +
+                                 error_text(ENOENT) + "\n");
+}
+
+// A map with a transport on every seventh square: "-d" prints far more than
+// a pipe holds, so a run that a vanished reader could stop would stop early.
+bytes busy_map() {
+    bytes map = quiet_map();
+    for (std::size_t index = 0; index < 512; ++index) {
+        map[index * 7 + 3] = 0x28;
+    }
+    return map;
+}
+
+bytes busy_map_reset() {
+    bytes map = busy_map();
+    for (std::size_t index = 0; index < 512; ++index) {
+        map[index * 7 + 3] = 0x04;
+    }
+    return with_fixed_resets(map);
+}
+
+TEST_F(ResetTest, AVanishedReaderStopsNothing) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "a reader that goes away ends a process only on POSIX systems";
+    }
+    run_options reader_gone;
+    reader_gone.output_reader_gone = true;
+    check({.name = "full reset, -d",
+           .arguments = {"-d"},
+           .party = party_file(0),
+           .map = busy_map(),
+           .party_after = bytes(64),
+           .map_after = busy_map_reset()},
+          reader_gone);
+    check({.name = "no map, -d",
+           .arguments = {"-d"},
+           .party = party_file(0),
+           .status = 255,
+           .errors = report("KORVALD.ZKD", "Could not open file", ENOENT),
+           .party_after = bytes(64)},
+          reader_gone);
+}
+
+TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "standard descriptors are closed only on POSIX systems";
+    }
+    const fatal_report no_map = report("KORVALD.ZKD", "Could not open file", ENOENT);
+    const std::vector<reset_case> cases = {
+        {.name = "full reset, -d",
+         .arguments = {"-d"},
+         .party = party_file(0),
+         .map = busy_map(),
+         .party_after = bytes(64),
+         .map_after = busy_map_reset()},
+        {.name = "no map, -d",
+         .arguments = {"-d"},
+         .party = party_file(0),
+         .status = 255,
+         .party_after = bytes(64)},
+        {.name = "formed party, -d",
+         .arguments = {"-d"},
+         .party = party_file(3),
+         .map = busy_map(),
+         .party_after = party_file(3),
+         .map_after = busy_map()},
+    };
+    for (const int closed : {0, 1, 2}) {
+        run_options options;
+        options.closed_descriptors = {closed};
+        for (const reset_case &test : cases) {
+            SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed");
+            lay_out(test);
+            const run_result result = run(test.arguments, options);
+            EXPECT_EQ(result.status, test.status);
+            EXPECT_EQ(read_bytes(path("PARTY.ZKD")), test.party_after);
+            EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), test.map_after);
+            if (closed != 2 && test.status != 0) {
+                EXPECT_TRUE(is_report(result.errors, no_map));
+            }
+        }
+    }
+}
+
+class ResetNameCaseTest : public ResetTest {
+  protected:
+    void SetUp() override {
+        ResetTest::SetUp();
+        if (ON_WINDOWS) {
+            GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
+        }
+    }
+
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(directory)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
+    bytes map = busy_map();
+    for (const auto &[party_name, map_name] :
+         {std::pair{"party.zkd", "korvald.zkd"}, std::pair{"Party.Zkd", "KORVALD.zkd"}}) {
+        SCOPED_TRACE(party_name);
+        for (const auto &entry : fs::directory_iterator(directory)) {
+            fs::remove(entry.path());
+        }
+        write_bytes(path(party_name), party_file(0, 100));
+        write_bytes(path(map_name), map);
+        const run_result result = run({"-d"});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_THAT(result.output, testing::StartsWith(TRACE_PARTY));
+        EXPECT_EQ(read_bytes(path(party_name)), bytes(100));
+        EXPECT_EQ(read_bytes(path(map_name)), busy_map_reset());
+        EXPECT_EQ(entries(), (std::vector<std::string>{map_name, party_name}));
+    }
+}
+
+TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreNoMatch) {
+    const bytes map = busy_map();
+    write_bytes(path("PARTY.ZKD"), party_file(0));
+    write_bytes(path("party.zkd"), party_file(0));
+    write_bytes(path("KORVALD.ZKD"), map);
+    write_bytes(path("korvald.zkd"), map);
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
+    EXPECT_EQ(read_bytes(path("party.zkd")), party_file(0));
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), busy_map_reset());
+    EXPECT_EQ(read_bytes(path("korvald.zkd")), map);
+
+    fs::remove(path("PARTY.ZKD"));
+    write_bytes(path("Party.zkd"), party_file(0));
+    const run_result ambiguous = run({});
+    EXPECT_EQ(ambiguous.status, 255);
+    EXPECT_TRUE(is_report(ambiguous.errors, report("PARTY.ZKD", "Could not open file", ENOENT)));
+    EXPECT_EQ(read_bytes(path("party.zkd")), party_file(0));
+    EXPECT_EQ(read_bytes(path("Party.zkd")), party_file(0));
+    EXPECT_EQ(entries(),
+              (std::vector<std::string>{"KORVALD.ZKD", "Party.zkd", "korvald.zkd", "party.zkd"}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "support.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <iterator>
 #include <random>
 #include <sys/stat.h>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -70,6 +72,22 @@ bool path_exists(const std::string &path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+void set_environment(const std::string &name, const std::string &value) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), value.c_str());
+#else
+    setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void unset_environment(const std::string &name) {
+#ifdef _WIN32
+    _putenv_s(name.c_str(), "");
+#else
+    unsetenv(name.c_str());
+#endif
+}
+
 std::int64_t status_size(const std::string &path) {
 #ifdef _WIN32
     struct _stat64 status {};
@@ -96,20 +114,14 @@ std::string console_text(std::string text) {
 
 testing::AssertionResult is_report(const std::string &raw_errors, const fatal_report &expected) {
     const std::string errors = console_text(raw_errors);
-    const std::string first = expected.name + ": " + expected.message + "\n";
-    const std::string second_start = expected.name + ": ";
-    const bool matches = errors.compare(0, first.size(), first) == 0 &&
-                         errors.compare(first.size(), second_start.size(), second_start) == 0 &&
-                         errors.back() == '\n' &&
-                         errors.find('\n', first.size()) == errors.size() - 1 &&
-                         (expected.error == ANY_ERROR ||
-                          errors == first + second_start + error_text(expected.error) + "\n");
-    if (matches) {
+    const std::string report = expected.name + ": " + expected.message + "\n" + expected.name +
+                               ": " + expected.reason + "\n";
+    if (errors == report) {
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "the error stream held:\n"
-                                       << errors << "expected the report of \"" << expected.message
-                                       << "\" for " << expected.name;
+                                       << errors << "expected:\n"
+                                       << report;
 }
 
 testing::AssertionResult holds_errors(const std::string &errors,
@@ -132,11 +144,38 @@ std::string error_text(int error_number) {
     return std::strerror(error_number);
 }
 
+const std::string END_OF_FILE_REASON = "Unexpected end of file";
+
 namespace {
 
 std::string read_text(const std::string &path) {
     const std::optional<bytes> content = read_bytes(path);
     return content ? std::string(content->begin(), content->end()) : std::string();
+}
+
+std::int64_t size_or_zero(const std::string &path) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+// Why a run still going must be cut short now; empty while it may go on.
+std::string find_limit_breach(const run_options &options,
+                              std::chrono::steady_clock::time_point deadline,
+                              const std::string &output_path, const std::string &errors_path) {
+    if (size_or_zero(output_path) + size_or_zero(errors_path) > OUTPUT_LIMIT) {
+        return "printed more than " + std::to_string(OUTPUT_LIMIT) + " bytes";
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+        return "ran past its time limit of " + std::to_string(options.time_limit.count()) + " s";
+    }
+    return "";
+}
+
+// Short pauses at first, since most runs end within milliseconds.
+void pause_before_next_look(std::chrono::microseconds &pause) {
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, std::chrono::milliseconds(10));
 }
 
 #ifdef _WIN32
@@ -178,6 +217,10 @@ HANDLE open_inheritable(const std::string &path, DWORD access, DWORD creation) {
 int spawn_and_wait(const std::string &program, const std::string &directory,
                    const run_options &options, const std::string &input_path,
                    const std::string &output_path, const std::string &errors_path) {
+    if (!options.closed_descriptors.empty() || options.output_reader_gone) {
+        ADD_FAILURE() << "closed descriptors and a vanished reader are not made on Windows";
+        return -1;
+    }
     std::string command_line = quote_argument(native_path(program));
     for (const std::string &argument : options.arguments) {
         command_line += " " + quote_argument(argument);
@@ -190,27 +233,81 @@ int spawn_and_wait(const std::string &program, const std::string &directory,
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = open_inheritable(input_path, GENERIC_READ, OPEN_EXISTING);
     startup.hStdOutput = open_inheritable(output_path, GENERIC_WRITE, CREATE_ALWAYS);
-    startup.hStdError = open_inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = options.errors_into_output
+                            ? startup.hStdOutput
+                            : open_inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
                                         nullptr, directory.c_str(), &startup, &process);
     DWORD exit_code = 0;
+    std::string breach;
     if (started) {
-        WaitForSingleObject(process.hProcess, INFINITE);
+        const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+        std::chrono::microseconds pause{100};
+        while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
+            if (breach.empty()) {
+                breach = find_limit_breach(options, deadline, output_path, errors_path);
+                if (!breach.empty()) {
+                    TerminateProcess(process.hProcess, 1);
+                }
+            }
+            pause_before_next_look(pause);
+        }
         GetExitCodeProcess(process.hProcess, &exit_code);
         CloseHandle(process.hProcess);
         CloseHandle(process.hThread);
     }
-    for (const HANDLE handle : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
-        CloseHandle(handle);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    if (!options.errors_into_output) {
+        CloseHandle(startup.hStdError);
     }
     for (const auto &variable : options.environment) {
         SetEnvironmentVariableA(variable.first.c_str(), nullptr);
+    }
+    if (!breach.empty()) {
+        ADD_FAILURE() << program << " " << breach << " and was killed";
+        return -1;
     }
     return started ? static_cast<int>(exit_code) : -1;
 }
 
 #else
+
+// In the child, between fork and exec: the standard streams as the options
+// ask, the limit, the environment. False when a step fails.
+bool prepare_child(const std::string &directory, const run_options &options,
+                   const std::string &input_path, const std::string &output_path,
+                   const std::string &errors_path, int output_pipe) {
+    if (chdir(directory.c_str()) != 0 || std::freopen(input_path.c_str(), "rb", stdin) == nullptr ||
+        std::freopen(output_path.c_str(), "wb", stdout) == nullptr ||
+        std::freopen(errors_path.c_str(), "wb", stderr) == nullptr) {
+        return false;
+    }
+    if (options.errors_into_output && dup2(STDOUT_FILENO, STDERR_FILENO) < 0) {
+        return false;
+    }
+    if (output_pipe >= 0 && (dup2(output_pipe, STDOUT_FILENO) < 0 || close(output_pipe) != 0)) {
+        return false;
+    }
+    // The program meets a vanished reader as it would from a shell.
+    std::signal(SIGPIPE, SIG_DFL);
+    if (options.file_size_limit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                           static_cast<rlim_t>(options.file_size_limit)};
+        std::signal(SIGXFSZ, SIG_IGN);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return false;
+        }
+    }
+    for (const auto &[name, value] : options.environment) {
+        setenv(name.c_str(), value.c_str(), 1);
+    }
+    for (const int descriptor : options.closed_descriptors) {
+        close(descriptor);
+    }
+    return true;
+}
 
 int spawn_and_wait(const std::string &program, const std::string &directory,
                    const run_options &options, const std::string &input_path,
@@ -228,29 +325,52 @@ int spawn_and_wait(const std::string &program, const std::string &directory,
     }
     argv.push_back(nullptr);
 
+    // A pipe whose only reader is closed before the program starts.
+    int output_pipe[2] = {-1, -1};
+    if (options.output_reader_gone) {
+        if (pipe(output_pipe) != 0) {
+            ADD_FAILURE() << "no pipe: " << error_text(errno);
+            return -1;
+        }
+        close(output_pipe[0]);
+    }
     std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
-        const bool ready = chdir(directory.c_str()) == 0 &&
-                           std::freopen(input_path.c_str(), "rb", stdin) != nullptr &&
-                           std::freopen(output_path.c_str(), "wb", stdout) != nullptr &&
-                           std::freopen(errors_path.c_str(), "wb", stderr) != nullptr;
-        if (ready && options.file_size_limit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
-                               static_cast<rlim_t>(options.file_size_limit)};
-            std::signal(SIGXFSZ, SIG_IGN);
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        for (const auto &[name, value] : options.environment) {
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-        if (ready) {
+        if (prepare_child(directory, options, input_path, output_path, errors_path,
+                          output_pipe[1])) {
             execvp(argv[0], argv.data());
         }
         _exit(127);
     }
+    if (output_pipe[1] >= 0) {
+        close(output_pipe[1]);
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + options.time_limit;
+    std::chrono::microseconds pause{100};
+    std::string breach;
     int wait_status = 0;
-    while (waitpid(child, &wait_status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t ended = waitpid(child, &wait_status, WNOHANG);
+        if (ended == child) {
+            break;
+        }
+        if (ended < 0 && errno != EINTR) {
+            ADD_FAILURE() << "lost the run of " << program << ": " << error_text(errno);
+            return -1;
+        }
+        if (breach.empty()) {
+            breach = find_limit_breach(options, deadline, output_path, errors_path);
+            if (!breach.empty()) {
+                kill(child, SIGKILL);
+            }
+        }
+        pause_before_next_look(pause);
+    }
+    if (!breach.empty()) {
+        ADD_FAILURE() << program << " " << breach << " and was killed";
+        return -1;
     }
     return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -32,20 +33,20 @@ void write_bytes(const std::string &path, const bytes &content);
 // The file's bytes, or nothing when it cannot be read as a file.
 std::optional<bytes> read_bytes(const std::string &path);
 bool path_exists(const std::string &path);
+// Environment variables of the test process itself, and of what it starts.
+void set_environment(const std::string &name, const std::string &value);
+void unset_environment(const std::string &name);
 // The size that the platform's status query reports, as the programs see it.
 std::int64_t status_size(const std::string &path);
 // Whether a symbolic link to /dev/full can stand in for a file.
 bool can_link_to_full_device();
 
 // The two-line fatal report: the first line names the file and the failed
-// step; the second names the file and the platform's text for the error, or
-// any text at all for ANY_ERROR (after a short read, say, when the last
-// recorded error is whatever came before).
-constexpr int ANY_ERROR = -1;
+// step; the second names the file and gives the reason.
 struct fatal_report {
     std::string name;
     std::string message;
-    int error;
+    std::string reason;
 };
 testing::AssertionResult is_report(const std::string &errors, const fatal_report &expected);
 // The report, or with nothing expected an empty error stream.
@@ -56,10 +57,16 @@ testing::Matcher<const std::string &> reports(const fatal_report &expected);
 
 // The platform's text for an error number, as the programs print it.
 std::string error_text(int error_number);
+// The reason given when a read meets the end of the file.
+extern const std::string END_OF_FILE_REASON;
 
 // What a program wrote to the console, with Windows' CR LF line ends read as
 // the line ends they are.
 std::string console_text(std::string text);
+
+// A run that takes longer than its time limit, or prints more than this in
+// all, is killed, and the test fails saying which.
+constexpr std::int64_t OUTPUT_LIMIT = std::int64_t{16} << 20;
 
 struct run_options {
     std::vector<std::string> arguments;
@@ -67,6 +74,14 @@ struct run_options {
     bool as_unprivileged_user = false; // runs as nobody through setpriv
     std::int64_t file_size_limit = -1; // RLIMIT_FSIZE in bytes, when 0 or more
     std::vector<std::pair<std::string, std::string>> environment; // set for the run only
+    // Generous: wine and the sanitizers are slow.
+    std::chrono::seconds time_limit{120};
+    // Both streams go to one file, as with 2>&1; the output holds them both.
+    bool errors_into_output = false;
+    // Not on Windows: standard descriptors the program starts without, and
+    // standard output as a pipe whose reader has gone before the start.
+    std::vector<int> closed_descriptors;
+    bool output_reader_gone = false;
 };
 
 struct run_result {

@@ -2,6 +2,7 @@
 // display on standard output, and the bytes of "ZK.CFG" afterwards.
 #include "support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,21 +28,22 @@ std::string menu(int midi_music_on, int autosave_on, int frame_limiter_on) {
 }
 
 fatal_report report(const std::string &message, int error) {
-    return {"ZK.CFG", message, error};
+    return {"ZK.CFG", message, error_text(error)};
 }
 
-fatal_report report_any_reason(const std::string &message) {
-    return {"ZK.CFG", message, ANY_ERROR};
+fatal_report report_wrong_size(const std::string &size_text) {
+    return {"ZK.CFG", "Invalid file size", "File holds " + size_text + ", expected 4"};
 }
 
+// Every field has a default, so that a case names only what it sets.
 struct config_case {
-    std::string name;
-    std::optional<bytes> file; // nothing: no "ZK.CFG" at start
-    std::string input;
-    std::string output;
-    int status;
-    std::optional<fatal_report> errors; // nothing: the error stream stays empty
-    std::optional<bytes> file_after;
+    std::string name{};
+    std::optional<bytes> file{}; // nothing: no "ZK.CFG" at start
+    std::string input{};
+    std::string output{};
+    int status = 0;
+    std::optional<fatal_report> errors{}; // nothing: the error stream stays empty
+    std::optional<bytes> file_after{};    // nothing: no "ZK.CFG" afterwards
 };
 
 class ZkcfgTest : public testing::Test {
@@ -78,22 +80,45 @@ class ZkcfgTest : public testing::Test {
 TEST_F(ZkcfgTest, TogglesSavesAndQuits) {
     const std::string defaults_menu = menu(1, 0, 1);
     const std::vector<config_case> cases = {
-        {"absent, quit", std::nullopt, "5\n", defaults_menu, 0, std::nullopt, std::nullopt},
-        {"absent, music off, save", std::nullopt, "1\n4\n", defaults_menu + menu(0, 0, 1), 0,
-         std::nullopt, bytes{0, 0, 1, 0}},
-        {"absent, music off and on, save", std::nullopt, "1\n1\n4\n",
-         defaults_menu + menu(0, 0, 1) + defaults_menu, 0, std::nullopt, bytes{1, 0, 1, 0}},
-        {"empty, quit", bytes{}, "5\n", defaults_menu, 0, std::nullopt, bytes{}},
-        {"empty, save", bytes{}, "4\n", defaults_menu, 0, std::nullopt, bytes{1, 0, 1, 0}},
-        {"all off, toggles", bytes{0, 0, 0, 0}, "2\n2\n3\n4\n",
-         menu(0, 0, 0) + menu(0, 1, 0) + menu(0, 0, 0) + menu(0, 0, 1), 0, std::nullopt,
-         bytes{0, 0, 1, 0}},
-        {"2 counts as off, saved unchanged", bytes{2, 1, 1, 1}, "4\n", menu(0, 1, 1), 0,
-         std::nullopt, bytes{2, 1, 1, 1}},
-        {"2 counts as off, turned on", bytes{2, 1, 1, 1}, "1\n4\n", menu(0, 1, 1) + menu(1, 1, 1),
-         0, std::nullopt, bytes{1, 1, 1, 1}},
-        {"quit keeps the file", bytes{1, 0, 1, 0}, "1\n2\n5\n",
-         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 1, 1), 0, std::nullopt, bytes{1, 0, 1, 0}},
+        {.name = "absent, quit", .input = "5\n", .output = defaults_menu},
+        {.name = "absent, music off, save",
+         .input = "1\n4\n",
+         .output = defaults_menu + menu(0, 0, 1),
+         .file_after = bytes{0, 0, 1, 0}},
+        {.name = "absent, music off and on, save",
+         .input = "1\n1\n4\n",
+         .output = defaults_menu + menu(0, 0, 1) + defaults_menu,
+         .file_after = bytes{1, 0, 1, 0}},
+        {.name = "empty, quit",
+         .file = bytes{},
+         .input = "5\n",
+         .output = defaults_menu,
+         .file_after = bytes{}},
+        {.name = "empty, save",
+         .file = bytes{},
+         .input = "4\n",
+         .output = defaults_menu,
+         .file_after = bytes{1, 0, 1, 0}},
+        {.name = "all off, toggles",
+         .file = bytes{0, 0, 0, 0},
+         .input = "2\n2\n3\n4\n",
+         .output = menu(0, 0, 0) + menu(0, 1, 0) + menu(0, 0, 0) + menu(0, 0, 1),
+         .file_after = bytes{0, 0, 1, 0}},
+        {.name = "2 counts as off, saved unchanged",
+         .file = bytes{2, 1, 1, 1},
+         .input = "4\n",
+         .output = menu(0, 1, 1),
+         .file_after = bytes{2, 1, 1, 1}},
+        {.name = "2 counts as off, turned on",
+         .file = bytes{2, 1, 1, 1},
+         .input = "1\n4\n",
+         .output = menu(0, 1, 1) + menu(1, 1, 1),
+         .file_after = bytes{1, 1, 1, 1}},
+        {.name = "quit keeps the file",
+         .file = bytes{1, 0, 1, 0},
+         .input = "1\n2\n5\n",
+         .output = menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 1, 1),
+         .file_after = bytes{1, 0, 1, 0}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -102,17 +127,31 @@ TEST_F(ZkcfgTest, TogglesSavesAndQuits) {
 
 TEST_F(ZkcfgTest, UntouchedBytesGoBackAsLoaded) {
     const std::vector<config_case> cases = {
-        {"line end bytes, saved", bytes{1, 10, 26, 0}, "4\n", menu(1, 0, 0), 0, std::nullopt,
-         bytes{1, 10, 26, 0}},
-        {"odd bytes, saved", bytes{10, 26, 255, 2}, "4\n", menu(0, 0, 0), 0, std::nullopt,
-         bytes{10, 26, 255, 2}},
-        {"odd bytes, all toggled", bytes{10, 26, 255, 2}, "1\n2\n3\n4\n",
-         menu(0, 0, 0) + menu(1, 0, 0) + menu(1, 1, 0) + menu(1, 1, 1), 0, std::nullopt,
-         bytes{1, 1, 1, 2}},
-        {"graphics byte kept", bytes{0, 1, 0, 1}, "1\n4\n", menu(0, 1, 0) + menu(1, 1, 0), 0,
-         std::nullopt, bytes{1, 1, 0, 1}},
-        {"graphics byte 255 kept", bytes{1, 1, 1, 255}, "3\n4\n", menu(1, 1, 1) + menu(1, 1, 0), 0,
-         std::nullopt, bytes{1, 1, 0, 255}},
+        {.name = "line end bytes, saved",
+         .file = bytes{1, 10, 26, 0},
+         .input = "4\n",
+         .output = menu(1, 0, 0),
+         .file_after = bytes{1, 10, 26, 0}},
+        {.name = "odd bytes, saved",
+         .file = bytes{10, 26, 255, 2},
+         .input = "4\n",
+         .output = menu(0, 0, 0),
+         .file_after = bytes{10, 26, 255, 2}},
+        {.name = "odd bytes, all toggled",
+         .file = bytes{10, 26, 255, 2},
+         .input = "1\n2\n3\n4\n",
+         .output = menu(0, 0, 0) + menu(1, 0, 0) + menu(1, 1, 0) + menu(1, 1, 1),
+         .file_after = bytes{1, 1, 1, 2}},
+        {.name = "graphics byte kept",
+         .file = bytes{0, 1, 0, 1},
+         .input = "1\n4\n",
+         .output = menu(0, 1, 0) + menu(1, 1, 0),
+         .file_after = bytes{1, 1, 0, 1}},
+        {.name = "graphics byte 255 kept",
+         .file = bytes{1, 1, 1, 255},
+         .input = "3\n4\n",
+         .output = menu(1, 1, 1) + menu(1, 1, 0),
+         .file_after = bytes{1, 1, 0, 255}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -126,24 +165,37 @@ TEST_F(ZkcfgTest, UnusualAnswersShowTheMenuAgain) {
     for (int shown = 0; shown < 10; ++shown) {
         output += menu(0, 0, 0);
     }
-    check({"unusual answers", std::nullopt, answers, output, 0, std::nullopt, bytes{0, 0, 0, 0}});
+    check({.name = "unusual answers",
+           .input = answers,
+           .output = output,
+           .file_after = bytes{0, 0, 0, 0}});
 
     const std::string overlong(20000, '7');
-    check({"over-long line", std::nullopt, overlong + "\n2\n4\n",
-           menu(1, 0, 1) + menu(1, 0, 1) + menu(1, 1, 1), 0, std::nullopt, bytes{1, 1, 1, 0}});
+    check({.name = "over-long line",
+           .input = overlong + "\n2\n4\n",
+           .output = menu(1, 0, 1) + menu(1, 0, 1) + menu(1, 1, 1),
+           .file_after = bytes{1, 1, 1, 0}});
 }
 
 TEST_F(ZkcfgTest, EndOfInputQuitsWithoutSaving) {
     const std::vector<config_case> cases = {
-        {"no input at all", std::nullopt, "", menu(1, 0, 1), 0, std::nullopt, std::nullopt},
-        {"no input, file kept", bytes{0, 0, 0, 0}, "", menu(0, 0, 0), 0, std::nullopt,
-         bytes{0, 0, 0, 0}},
-        {"last answer without newline toggles", std::nullopt, "2", menu(1, 0, 1) + menu(1, 1, 1), 0,
-         std::nullopt, std::nullopt},
-        {"last answer without newline saves", std::nullopt, "2\n4", menu(1, 0, 1) + menu(1, 1, 1),
-         0, std::nullopt, bytes{1, 1, 1, 0}},
-        {"toggles, then input ends", bytes{1, 0, 1, 0}, "1\n3\n",
-         menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 0, 0), 0, std::nullopt, bytes{1, 0, 1, 0}},
+        {.name = "no input at all", .output = menu(1, 0, 1)},
+        {.name = "no input, file kept",
+         .file = bytes{0, 0, 0, 0},
+         .output = menu(0, 0, 0),
+         .file_after = bytes{0, 0, 0, 0}},
+        {.name = "last answer without newline toggles",
+         .input = "2",
+         .output = menu(1, 0, 1) + menu(1, 1, 1)},
+        {.name = "last answer without newline saves",
+         .input = "2\n4",
+         .output = menu(1, 0, 1) + menu(1, 1, 1),
+         .file_after = bytes{1, 1, 1, 0}},
+        {.name = "toggles, then input ends",
+         .file = bytes{1, 0, 1, 0},
+         .input = "1\n3\n",
+         .output = menu(1, 0, 1) + menu(0, 0, 1) + menu(0, 0, 0),
+         .file_after = bytes{1, 0, 1, 0}},
     };
     for (const config_case &test : cases) {
         check(test);
@@ -153,8 +205,12 @@ TEST_F(ZkcfgTest, EndOfInputQuitsWithoutSaving) {
 TEST_F(ZkcfgTest, WrongSizeIsRefusedBeforeTheMenu) {
     for (const std::size_t size : {1, 3, 5, 100}) {
         const bytes content(size, 1);
-        check({"size " + std::to_string(size), content, "4\n", "", 255,
-               report_any_reason("Invalid file size"), content});
+        check({.name = "size " + std::to_string(size),
+               .file = content,
+               .input = "4\n",
+               .status = 255,
+               .errors = report_wrong_size(std::to_string(size) + (size == 1 ? " byte" : " bytes")),
+               .file_after = content});
     }
 }
 
@@ -162,14 +218,14 @@ TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
     ASSERT_TRUE(fs::create_directory(file_path));
     const std::int64_t size = status_size(file_path);
     // What a directory reports as its size decides where the run ends.
-    config_case test{"directory", std::nullopt, "4\n", "", 255, std::nullopt, std::nullopt};
+    config_case test{.name = "directory", .input = "4\n", .status = 255};
     if (size == 0) {
         test.output = menu(1, 0, 1);
         test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
     } else if (size == 4) {
         test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
     } else {
-        test.errors = report_any_reason("Invalid file size");
+        test.errors = report_wrong_size(std::to_string(size) + " bytes");
     }
     check(test);
 }
@@ -195,13 +251,173 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
     run_options as_nobody;
     as_nobody.as_unprivileged_user = true;
     // A file nobody may not write is refused at load, before any menu.
-    check({"read-only file", bytes{1, 0, 1, 0}, "4\n", "", 255,
-           report("Could not open file", EACCES), bytes{1, 0, 1, 0}},
+    check({.name = "read-only file",
+           .file = bytes{1, 0, 1, 0},
+           .input = "4\n",
+           .status = 255,
+           .errors = report("Could not open file", EACCES),
+           .file_after = bytes{1, 0, 1, 0}},
           as_nobody);
     // A directory nobody may not write into: the save cannot create the file.
-    check({"unwritable directory", std::nullopt, "1\n4\n", menu(1, 0, 1) + menu(0, 0, 1), 255,
-           report("Could not open file", EACCES), std::nullopt},
+    check({.name = "unwritable directory",
+           .input = "1\n4\n",
+           .output = menu(1, 0, 1) + menu(0, 0, 1),
+           .status = 255,
+           .errors = report("Could not open file", EACCES)},
           as_nobody);
+}
+
+TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
+    for (const char *request : {"-h", "--help", "/?", "--version"}) {
+        SCOPED_TRACE(request);
+        run_options options;
+        options.arguments = {request};
+        options.input = "4\n";
+        const run_result absent = run_program(PROGRAM, directory, options);
+        EXPECT_EQ(absent.status, 0);
+        EXPECT_EQ(absent.errors, "");
+        if (std::string(request) == "--version") {
+            EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
+        } else {
+            EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
+            EXPECT_THAT(absent.output, testing::HasSubstr("man zkcfg"));
+        }
+        EXPECT_FALSE(path_exists(file_path));
+
+        // A file of a wrong size is not even looked at.
+        write_bytes(file_path, {0, 0, 0, 0, 0});
+        EXPECT_EQ(run_program(PROGRAM, directory, options).status, 0);
+        EXPECT_EQ(read_bytes(file_path), (bytes{0, 0, 0, 0, 0}));
+        fs::remove(file_path);
+    }
+    // Any other arguments are ignored: the menu comes as without them.
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"-d"}, {"--help", "x"}, {"-H"}, {"--versions"}}) {
+        run_options options;
+        options.arguments = arguments;
+        options.input = "2\n4\n";
+        check({.name = "arguments " + testing::PrintToString(arguments),
+               .input = "2\n4\n",
+               .output = menu(1, 0, 1) + menu(1, 1, 1),
+               .file_after = bytes{1, 1, 1, 0}},
+              options);
+    }
+}
+
+TEST_F(ZkcfgTest, AVanishedReaderStopsNothing) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "a reader that goes away ends a process only on POSIX systems";
+    }
+    run_options reader_gone;
+    reader_gone.output_reader_gone = true;
+    check({.name = "toggle and save",
+           .file = bytes{1, 0, 1, 0},
+           .input = "2\n4\n",
+           .file_after = bytes{1, 1, 1, 0}},
+          reader_gone);
+    check({.name = "wrong size",
+           .file = bytes{1, 0, 1, 0, 1},
+           .input = "4\n",
+           .status = 255,
+           .errors = report_wrong_size("5 bytes"),
+           .file_after = bytes{1, 0, 1, 0, 1}},
+          reader_gone);
+}
+
+TEST_F(ZkcfgTest, ClosedStandardDescriptorsNeverReachTheFile) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "standard descriptors are closed only on POSIX systems";
+    }
+    // What each run leaves with all three open, and without standard input,
+    // where the input has ended at once and nothing is saved.
+    const struct {
+        std::optional<bytes> start;
+        std::string input;
+        std::optional<bytes> after, after_without_input;
+    } scenarios[] = {
+        {std::nullopt, "4\n", bytes{1, 0, 1, 0}, std::nullopt},
+        {bytes{1, 0, 1, 0}, "5\n", bytes{1, 0, 1, 0}, bytes{1, 0, 1, 0}},
+        {bytes{1, 0, 1, 0}, "2\n4\n", bytes{1, 1, 1, 0}, bytes{1, 0, 1, 0}},
+    };
+    for (const int closed : {0, 1, 2}) {
+        for (const auto &scenario : scenarios) {
+            SCOPED_TRACE("descriptor " + std::to_string(closed) + " closed, input " +
+                         testing::PrintToString(scenario.input));
+            std::error_code ignored;
+            fs::remove(file_path, ignored);
+            if (scenario.start) {
+                write_bytes(file_path, *scenario.start);
+            }
+            run_options options;
+            options.closed_descriptors = {closed};
+            options.input = scenario.input;
+            EXPECT_EQ(run_program(PROGRAM, directory, options).status, 0);
+            EXPECT_EQ(read_bytes(file_path),
+                      closed == 0 ? scenario.after_without_input : scenario.after);
+        }
+    }
+}
+
+TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
+    }
+    const auto entries = [this] {
+        std::vector<std::string> names;
+        for (const auto &entry : fs::directory_iterator(directory)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto clear = [this] {
+        for (const auto &entry : fs::directory_iterator(directory)) {
+            fs::remove(entry.path());
+        }
+    };
+    run_options answers;
+    answers.input = "2\n4\n";
+
+    // Found, loaded and saved in place; no second file appears.
+    for (const char *name : {"zk.cfg", "Zk.Cfg"}) {
+        SCOPED_TRACE(name);
+        clear();
+        write_bytes(directory + "/" + name, {0, 0, 0, 1});
+        const run_result result = run_program(PROGRAM, directory, answers);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.output, menu(0, 0, 0) + menu(0, 1, 0));
+        EXPECT_EQ(read_bytes(directory + "/" + name), (bytes{0, 1, 0, 1}));
+        EXPECT_EQ(entries(), std::vector<std::string>{name});
+    }
+    // An empty one is filled in place, and a wrong size is named as ZK.CFG.
+    clear();
+    write_bytes(directory + "/zk.cfg", {});
+    EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
+    EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{1, 1, 1, 0}));
+    EXPECT_EQ(entries(), std::vector<std::string>{"zk.cfg"});
+    write_bytes(directory + "/zk.cfg", {1, 1});
+    const run_result wrong = run_program(PROGRAM, directory, answers);
+    EXPECT_EQ(wrong.status, 255);
+    EXPECT_TRUE(is_report(wrong.errors, report_wrong_size("2 bytes")));
+
+    // The exact name wins over another case.
+    clear();
+    write_bytes(file_path, {0, 0, 0, 0});
+    write_bytes(directory + "/zk.cfg", {0, 0, 0, 0});
+    EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
+    EXPECT_EQ(read_bytes(file_path), (bytes{0, 1, 0, 0}));
+    EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{0, 0, 0, 0}));
+
+    // Two other cases and no exact name: nothing is guessed, so the defaults
+    // are saved to a new ZK.CFG and the two stay as they were.
+    clear();
+    write_bytes(directory + "/zk.cfg", {0, 0, 0, 0});
+    write_bytes(directory + "/Zk.cfg", {0, 0, 0, 0});
+    const run_result ambiguous = run_program(PROGRAM, directory, answers);
+    EXPECT_EQ(ambiguous.output, menu(1, 0, 1) + menu(1, 1, 1));
+    EXPECT_EQ(read_bytes(file_path), (bytes{1, 1, 1, 0}));
+    EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{0, 0, 0, 0}));
+    EXPECT_EQ(read_bytes(directory + "/Zk.cfg"), (bytes{0, 0, 0, 0}));
 }
 
 } // namespace
