@@ -323,18 +323,27 @@ TEST_F(DataFileTest, StreamAgreesWithAModelOfTheFile) {
         }
         return content;
     };
-    for (int round = 0; round < 30; ++round) {
+    for (int round = 0; round < 100; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         bytes model = any_bytes(below(3 * BLOCK));
         write_bytes("MODEL", model);
+        // Junk in the cache's memory, so that bytes it claims to hold
+        // without having read them show.
         file_stream stream{};
+        stream.cache.fill(0xEE);
         ASSERT_TRUE(open_stream(stream, "MODEL", "r+b"));
         std::int64_t position = 0;
         for (int step = 0; step < 300; ++step) {
             const auto size = static_cast<std::int64_t>(model.size());
             const std::int64_t choice = below(3);
             if (choice == 0) {
-                position = below(4 * BLOCK);
+                // Anywhere; where the cases meet, at the end of the file and
+                // the edges of blocks; or a little way back, over what was
+                // just read or written.
+                const std::int64_t aim = below(4);
+                const std::int64_t near = aim == 0 ? size : aim == 1 ? below(4) * BLOCK : position;
+                position =
+                    aim == 3 ? below(4 * BLOCK) : std::max<std::int64_t>(0, near + below(64) - 48);
                 ASSERT_TRUE(seek_stream(stream, position));
             } else if (choice == 1) {
                 const std::int64_t count = any_count();
