@@ -38,16 +38,21 @@ bool is_cached(const file_stream &stream, std::int64_t offset, std::int64_t coun
 }
 
 // Fills the cache with the block at block_offset, reading on only until it
-// holds the block's first `needed` bytes or the file ends.
+// holds the block's first `needed` bytes or the file ends. What it already
+// holds of that block is kept and read on from, so that a platform handing
+// out fewer bytes than asked costs reads in proportion to the block, not to
+// the square of it.
 bool refill_cache(file_stream &stream, std::int64_t block_offset, std::int64_t needed) {
+    const std::int64_t kept = stream.cache_offset == block_offset ? stream.cache_length : 0;
     stream.cache_offset = block_offset;
-    stream.cache_length = 0;
+    stream.cache_length = kept;
     const std::int64_t length =
-        read_at_least(stream.handle, stream.cache.data(), needed, STREAM_BLOCK_SIZE, block_offset);
+        read_at_least(stream.handle, stream.cache.data() + kept, needed - kept,
+                      STREAM_BLOCK_SIZE - kept, block_offset + kept);
     if (length < 0) {
         return false;
     }
-    stream.cache_length = length;
+    stream.cache_length = kept + length;
     return true;
 }
 
