@@ -1,7 +1,9 @@
-// Preloaded into zkreset by the fault test: counts the file operations on
-// the game's data files (opens, reads, writes and closes) and makes the one
-// numbered ZK_FAULT_AT fail with EIO. Every counted operation is logged to
-// ZK_FAULT_LOG as "<number> <operation> <file>", the failed one marked.
+// Preloaded into zkreset and zkcfg by the fault test: counts the file
+// operations on the game's data files (opens, reads, writes and closes) and
+// makes the one numbered ZK_FAULT_AT fail with EIO. Every counted operation
+// is logged to ZK_FAULT_LOG as "<number> <operation> <file>", the failed one
+// marked. With ZK_SHORT_TRANSFERS set to N, every read and write of a game
+// file moves at most N bytes, without an error, as the platform may.
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -25,7 +27,7 @@ template <typename Function> Function real(const char *name) {
 const char *game_file_name(const char *path) {
     const char *base = std::strrchr(path, '/');
     base = base != nullptr ? base + 1 : path;
-    for (const char *name : {"PARTY.ZKD", "KORVALD.ZKD"}) {
+    for (const char *name : {"PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"}) {
         if (std::strcmp(base, name) == 0) {
             return name;
         }
@@ -40,6 +42,13 @@ const char *tracked(int descriptor) {
     // The array holds names, not integers; cppcheck misreads the element type.
     // cppcheck-suppress CastIntegerToAddressAtReturn
     return tracked_names[static_cast<std::size_t>(descriptor)];
+}
+
+// The count a transfer of a game file may move at most.
+size_t shorten(size_t count) {
+    const char *limit_text = std::getenv("ZK_SHORT_TRANSFERS");
+    const long limit = limit_text != nullptr ? std::strtol(limit_text, nullptr, 10) : 0;
+    return limit > 0 && count > static_cast<size_t>(limit) ? static_cast<size_t>(limit) : count;
 }
 
 // Counts one operation on a game file; true when it is the one to fail.
@@ -83,8 +92,8 @@ ssize_t read_file(const char *real_name, int descriptor, void *buffer, size_t co
         errno = EIO;
         return -1;
     }
-    return real<ssize_t (*)(int, void *, size_t, off_t)>(real_name)(descriptor, buffer, count,
-                                                                    offset);
+    return real<ssize_t (*)(int, void *, size_t, off_t)>(real_name)(
+        descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
 }
 
 ssize_t write_file(const char *real_name, int descriptor, const void *buffer, size_t count,
@@ -94,8 +103,8 @@ ssize_t write_file(const char *real_name, int descriptor, const void *buffer, si
         errno = EIO;
         return -1;
     }
-    return real<ssize_t (*)(int, const void *, size_t, off_t)>(real_name)(descriptor, buffer, count,
-                                                                          offset);
+    return real<ssize_t (*)(int, const void *, size_t, off_t)>(real_name)(
+        descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
 }
 
 } // namespace

@@ -1,10 +1,13 @@
-// A full reset against each file operation failing in turn. The preloaded
-// fault shim makes the N-th open, read, write or close of a game file fail;
-// positioning makes no system call, so there is nothing there to fail.
+// Both programs against each file operation failing in turn, and against a
+// platform that moves fewer bytes than asked. The preloaded fault shim makes
+// the N-th open, read, write or close of a game file fail; positioning makes
+// no system call, so there is nothing there to fail.
 #include "support.h"
 
 #include <cerrno>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -12,7 +15,8 @@
 
 namespace {
 
-const std::string PROGRAM = ZKRESET_PROGRAM;
+const std::string ZKRESET = ZKRESET_PROGRAM;
+const std::string ZKCFG = ZKCFG_PROGRAM;
 const std::string FAULT_SHIM = FAULT_SHIM_LIBRARY;
 const std::string CLOSING = "Game map reset.  Start Thalvenor and form a new party.\n";
 
@@ -80,62 +84,160 @@ std::string message_for(const std::string &operation) {
     return "Cannot close file";
 }
 
-TEST(FaultTest, EveryFailingOperationEndsTheRunAndTheNextRunCompletes) {
-    const std::string directory = make_scratch_directory();
-    const std::string party_path = directory + "/PARTY.ZKD";
-    const std::string map_path = directory + "/KORVALD.ZKD";
-    const std::string log_path = directory + "/operations.log";
+class FaultTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        directory = make_scratch_directory();
+        log_path = directory + "/operations.log";
+    }
+    void TearDown() override {
+        remove_scratch_directory(directory);
+    }
 
-    write_bytes(party_path, party_file());
-    write_bytes(map_path, map_file());
-    const run_result clean = run_program(PROGRAM, directory, {});
-    ASSERT_EQ(clean.status, 0);
-    const std::optional<bytes> reference_map = read_bytes(map_path);
+    std::string path(const std::string &name) const {
+        return directory + "/" + name;
+    }
 
-    std::set<std::string> failed_kinds;
-    for (int fault_at = 1;; ++fault_at) {
-        SCOPED_TRACE("operation " + std::to_string(fault_at));
-        ASSERT_LT(fault_at, 200) << "the runs never completed without a fault";
-        write_bytes(party_path, party_file());
-        write_bytes(map_path, map_file());
-        std::remove(log_path.c_str());
-        run_options faulty;
-        faulty.environment = {{"LD_PRELOAD", FAULT_SHIM},
-                              {"ZK_FAULT_AT", std::to_string(fault_at)},
-                              {"ZK_FAULT_LOG", log_path},
-                              {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
-        const run_result result = run_program(PROGRAM, directory, faulty);
-        const std::vector<logged_operation> log = read_log(log_path);
-        ASSERT_FALSE(log.empty());
+    run_result run_with_shim(const std::string &program, run_options options,
+                             std::vector<std::pair<std::string, std::string>> shim_settings) const {
+        options.environment = {{"LD_PRELOAD", FAULT_SHIM},
+                               {"ZK_FAULT_LOG", log_path},
+                               {"ASAN_OPTIONS", "verify_asan_link_order=0"}};
+        options.environment.insert(options.environment.end(), shim_settings.begin(),
+                                   shim_settings.end());
+        return run_program(program, directory, options);
+    }
 
-        if (static_cast<int>(log.size()) < fault_at) {
-            // Every operation has had its turn: this run met no fault.
-            EXPECT_EQ(result.status, 0);
-            EXPECT_EQ(read_bytes(map_path), reference_map);
-            break;
+    // Runs program once for each counted operation, that operation failing:
+    // lay_out makes the files before each run, and check judges each failed
+    // run by the operation that failed. Ends with the first run that meets
+    // no fault, which must succeed; returns "<operation> <file>" of each
+    // kind of operation that failed.
+    std::set<std::string>
+    sweep(const std::string &program, const run_options &options,
+          const std::function<void()> &lay_out,
+          const std::function<void(const logged_operation &, const run_result &)> &check) const {
+        std::set<std::string> failed_kinds;
+        for (int fault_at = 1;; ++fault_at) {
+            SCOPED_TRACE("operation " + std::to_string(fault_at));
+            if (fault_at >= 200) {
+                ADD_FAILURE() << "the runs never completed without a fault";
+                break;
+            }
+            lay_out();
+            std::remove(log_path.c_str());
+            const run_result result =
+                run_with_shim(program, options, {{"ZK_FAULT_AT", std::to_string(fault_at)}});
+            const std::vector<logged_operation> log = read_log(log_path);
+            if (log.empty()) {
+                ADD_FAILURE() << "no operation was logged";
+                break;
+            }
+            if (static_cast<int>(log.size()) < fault_at) {
+                // Every operation has had its turn: this run met no fault.
+                EXPECT_EQ(result.status, 0);
+                break;
+            }
+            const logged_operation &failed = log.back();
+            EXPECT_TRUE(failed.failed) << "an operation ran after the failed " << failed.operation;
+            failed_kinds.insert(failed.operation + " " + failed.name);
+            EXPECT_EQ(result.status, 255);
+            EXPECT_TRUE(is_report(result.errors,
+                                  {failed.name, message_for(failed.operation), error_text(EIO)}));
+            check(failed, result);
         }
-        const logged_operation &failed = log.back();
-        ASSERT_TRUE(failed.failed) << "an operation ran after the failed " << failed.operation;
-        failed_kinds.insert(failed.operation + " " + failed.name);
-        EXPECT_EQ(result.status, 255);
-        EXPECT_TRUE(is_report(result.errors,
-                              {failed.name, message_for(failed.operation), error_text(EIO)}));
-        EXPECT_EQ(result.output.find(CLOSING) != std::string::npos,
-                  failed.operation == "close" && failed.name == "PARTY.ZKD");
+        return failed_kinds;
+    }
 
-        // With the fault gone, the next run completes the reset.
-        const run_result again = run_program(PROGRAM, directory, {});
-        EXPECT_EQ(again.status, 0);
-        EXPECT_EQ(again.output, CLOSING);
-        EXPECT_EQ(read_bytes(map_path), reference_map);
-        EXPECT_EQ(read_bytes(party_path), bytes(64));
+    std::string directory;
+    std::string log_path;
+};
+
+TEST_F(FaultTest, EveryFailingOperationEndsAResetAndTheNextRunCompletes) {
+    const auto lay_out = [this] {
+        write_bytes(path("PARTY.ZKD"), party_file());
+        write_bytes(path("KORVALD.ZKD"), map_file());
+    };
+    lay_out();
+    ASSERT_EQ(run_program(ZKRESET, directory, {}).status, 0);
+    const std::optional<bytes> reference_map = read_bytes(path("KORVALD.ZKD"));
+
+    const std::set<std::string> failed_kinds =
+        sweep(ZKRESET, {}, lay_out, [&](const logged_operation &failed, const run_result &result) {
+            EXPECT_EQ(result.output.find(CLOSING) != std::string::npos,
+                      failed.operation == "close" && failed.name == "PARTY.ZKD");
+            // With the fault gone, the next run completes the reset.
+            const run_result again = run_program(ZKRESET, directory, {});
+            EXPECT_EQ(again.status, 0);
+            EXPECT_EQ(again.output, CLOSING);
+            EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), reference_map);
+            EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
+        });
+    EXPECT_EQ(failed_kinds,
+              (std::set<std::string>{"open PARTY.ZKD", "read PARTY.ZKD", "write PARTY.ZKD",
+                                     "close PARTY.ZKD", "open KORVALD.ZKD", "read KORVALD.ZKD",
+                                     "write KORVALD.ZKD", "close KORVALD.ZKD"}));
+}
+
+TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
+    run_options answers;
+    answers.input = "2\n4\n"; // autosave on, then save
+    const bytes saved{1, 1, 1, 0};
+
+    // An existing file is opened and read at the start, written on the save
+    // and closed at the end; only a failing close comes after the write.
+    const bytes existing{1, 0, 1, 0};
+    const std::map<std::string, std::optional<bytes>> left_by_existing = {
+        {"open", existing}, {"read", existing}, {"write", existing}, {"close", saved}};
+    std::set<std::string> failed_kinds = sweep(
+        ZKCFG, answers, [&] { write_bytes(path("ZK.CFG"), existing); },
+        [&](const logged_operation &failed, const run_result &result) {
+            EXPECT_EQ(read_bytes(path("ZK.CFG")), left_by_existing.at(failed.operation));
+            // The menu comes only once the file has been loaded.
+            EXPECT_EQ(result.output.empty(),
+                      failed.operation == "open" || failed.operation == "read");
+        });
+    EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "read ZK.CFG", "write ZK.CFG",
+                                                   "close ZK.CFG"}));
+    EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
+
+    // An absent one is first opened by the save, which creates it.
+    const std::map<std::string, std::optional<bytes>> left_by_absent = {
+        {"open", std::nullopt}, {"write", bytes{}}, {"close", saved}};
+    failed_kinds = sweep(
+        ZKCFG, answers, [&] { std::remove(path("ZK.CFG").c_str()); },
+        [&](const logged_operation &failed, const run_result &) {
+            EXPECT_EQ(read_bytes(path("ZK.CFG")), left_by_absent.at(failed.operation));
+        });
+    EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "write ZK.CFG", "close ZK.CFG"}));
+    EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
+}
+
+TEST_F(FaultTest, TransfersCutShortByThePlatformAreCompleted) {
+    write_bytes(path("PARTY.ZKD"), party_file());
+    write_bytes(path("KORVALD.ZKD"), map_file());
+    const run_result plain = run_program(ZKRESET, directory, {.arguments = {"-d"}});
+    ASSERT_EQ(plain.status, 0);
+    const std::optional<bytes> reference_map = read_bytes(path("KORVALD.ZKD"));
+
+    run_options answers;
+    answers.input = "1\n3\n4\n";
+    for (const char *limit : {"1", "3", "1000"}) {
+        SCOPED_TRACE(std::string("at most ") + limit + " bytes a transfer");
+        write_bytes(path("PARTY.ZKD"), party_file());
+        write_bytes(path("KORVALD.ZKD"), map_file());
+        const run_result reset =
+            run_with_shim(ZKRESET, {.arguments = {"-d"}}, {{"ZK_SHORT_TRANSFERS", limit}});
+        EXPECT_EQ(reset.status, 0);
+        EXPECT_EQ(reset.output, plain.output);
+        EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
+        EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), reference_map);
+
+        write_bytes(path("ZK.CFG"), {1, 0, 1, 1});
+        const run_result config = run_with_shim(ZKCFG, answers, {{"ZK_SHORT_TRANSFERS", limit}});
+        EXPECT_EQ(config.status, 0);
+        EXPECT_EQ(read_bytes(path("ZK.CFG")), (bytes{0, 0, 0, 1}));
     }
-    for (const char *kind :
-         {"open PARTY.ZKD", "read PARTY.ZKD", "write PARTY.ZKD", "close PARTY.ZKD",
-          "open KORVALD.ZKD", "read KORVALD.ZKD", "write KORVALD.ZKD", "close KORVALD.ZKD"}) {
-        EXPECT_EQ(failed_kinds.count(kind), 1U) << kind << " never failed";
-    }
-    remove_scratch_directory(directory);
 }
 
 } // namespace

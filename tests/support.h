@@ -69,18 +69,18 @@ std::string console_text(std::string text);
 constexpr std::int64_t OUTPUT_LIMIT = std::int64_t{16} << 20;
 
 struct run_options {
-    std::vector<std::string> arguments;
-    std::string input;
+    std::vector<std::string> arguments{};
+    std::string input{};
     bool as_unprivileged_user = false; // runs as nobody through setpriv
     std::int64_t file_size_limit = -1; // RLIMIT_FSIZE in bytes, when 0 or more
-    std::vector<std::pair<std::string, std::string>> environment; // set for the run only
+    std::vector<std::pair<std::string, std::string>> environment{}; // set for the run only
     // Generous: wine and the sanitizers are slow.
     std::chrono::seconds time_limit{120};
     // Both streams go to one file, as with 2>&1; the output holds them both.
     bool errors_into_output = false;
     // Not on Windows: standard descriptors the program starts without, and
     // standard output as a pipe whose reader has gone before the start.
-    std::vector<int> closed_descriptors;
+    std::vector<int> closed_descriptors{};
     bool output_reader_gone = false;
 };
 
