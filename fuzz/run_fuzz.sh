@@ -13,8 +13,9 @@ mkdir -p "$findings"
 status=0
 for target in map answer config; do
     corpus=$(mktemp -d)
+    scratch=$(mktemp -d)
     echo "fuzz_$target: $seconds seconds"
-    if ! "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
+    if ! TMPDIR="$scratch" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/fuzz_$target-" \
         "$corpus" "$source_dir/corpus/$target" >"$findings/fuzz_$target.log" 2>&1; then
         echo "fuzz_$target found a fault:"
@@ -23,6 +24,6 @@ for target in map answer config; do
     else
         grep -E '^stat::number_of_executed_units' "$findings/fuzz_$target.log" || true
     fi
-    rm -rf "$corpus"
+    rm -rf "$corpus" "$scratch"
 done
 exit "$status"

@@ -9,10 +9,29 @@
 #include <unistd.h>
 #include <vector>
 
+// The scratch files made so far, removed when the target ends. run_fuzz.sh
+// also runs each target in a temporary directory of its own, which it
+// removes, for ends that skip this (a crash found).
+inline std::vector<std::string> &scratch_files() {
+    static std::vector<std::string> files;
+    return files;
+}
+
+inline void remove_scratch_files() {
+    for (const std::string &path : scratch_files()) {
+        std::remove(path.c_str());
+    }
+}
+
 inline std::string scratch_path(const char *name) {
     const char *directory = std::getenv("TMPDIR");
-    return std::string(directory != nullptr ? directory : "/tmp") + "/zkfuzz-" + name + "-" +
-           std::to_string(getpid());
+    std::string path = std::string(directory != nullptr ? directory : "/tmp") + "/zkfuzz-" + name +
+                       "-" + std::to_string(getpid());
+    if (scratch_files().empty()) {
+        std::atexit(remove_scratch_files);
+    }
+    scratch_files().push_back(path);
+    return path;
 }
 
 inline void write_whole_file(const std::string &path, const std::vector<std::uint8_t> &content) {
