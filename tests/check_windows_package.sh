@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows ZIP of a cross build and checks that it holds the two
-# programs and the text on their use, and that the programs need no DLL
-# beyond those every Windows has.
+# programs, the text on their use and the licence, and that the programs need
+# no DLL beyond those every Windows has.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
@@ -17,11 +17,17 @@ fail() {
     { cat "$work/cpack.log"; fail "cpack could not build the ZIP"; }
 archive=$(ls "$work"/package/zktools-*-windows-x64.zip)
 contents=$(cd "$work" && cmake -E tar tf "$archive" | sort | tr '\n' ' ')
-[ "$contents" = "README.txt zkcfg.exe zkreset.exe " ] || fail "the ZIP holds: $contents"
+[ "$contents" = "LICENSE.txt README.txt zkcfg.exe zkreset.exe " ] || fail "the ZIP holds: $contents"
 
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
-grep -q $'\r$' "$work/unpacked/README.txt" || fail "README.txt lacks Windows line ends"
+for text in README.txt LICENSE.txt; do
+    # Every line ends in CR LF.
+    [ "$(grep -c $'\r$' "$work/unpacked/$text")" -eq "$(wc -l <"$work/unpacked/$text")" ] ||
+        fail "$text lacks Windows line ends"
+done
+grep -q "^Copyright (c) 2026 The zktools authors" "$work/unpacked/LICENSE.txt" ||
+    fail "LICENSE.txt lacks the copyright line"
 for program in zkreset.exe zkcfg.exe; do
     imports=$("$objdump" -p "$work/unpacked/$program" | sed -n 's/^\s*DLL Name: //p' | sort -u | tr '\n' ' ')
     [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "$program needs the DLLs $imports"
