@@ -635,15 +635,9 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
     }
 }
 
+// Also on Windows, whose file systems find such names by themselves.
 class ResetNameCaseTest : public ResetTest {
   protected:
-    void SetUp() override {
-        ResetTest::SetUp();
-        if (ON_WINDOWS) {
-            GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
-        }
-    }
-
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
         for (const auto &entry : fs::directory_iterator(directory)) {
@@ -674,6 +668,9 @@ TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
 }
 
 TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreNoMatch) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "names that differ only in case are one name on Windows";
+    }
     const bytes map = busy_map();
     write_bytes(path("PARTY.ZKD"), party_file(0));
     write_bytes(path("party.zkd"), party_file(0));

@@ -222,8 +222,10 @@ int spawn_and_wait(const std::string &program, const std::string &directory,
         return -1;
     }
     std::string command_line = quote_argument(native_path(program));
+    // Appended piece by piece: GCC 12 warns wrongly of an overlap in
+    // " " + quote_argument(argument).
     for (const std::string &argument : options.arguments) {
-        command_line += " " + quote_argument(argument);
+        command_line.append(" ").append(quote_argument(argument));
     }
     for (const auto &[name, value] : options.environment) {
         SetEnvironmentVariableA(name.c_str(), value.c_str());
