@@ -35,6 +35,8 @@ std::string find_case_match(const char *path) {
     std::string match;
     int matches = 0;
     if (DIR *listing = opendir(directory.empty() ? "." : directory.c_str())) {
+        // readdir_r is deprecated: readdir is safe on a stream of one's own.
+        // cppcheck-suppress readdirCalled
         while (const dirent *entry = readdir(listing)) {
             if (std::strcmp(entry->d_name, wanted) == 0) {
                 matches = 0;

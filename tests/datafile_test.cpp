@@ -309,7 +309,8 @@ TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
 // taken for the zeros of a gap show.
 TEST_F(DataFileTest, StreamAgreesWithAModelOfTheFile) {
     constexpr std::int64_t BLOCK = STREAM_BLOCK_SIZE;
-    std::mt19937 random(20261222);
+    // A fixed seed, so that a failing sequence comes again.
+    std::mt19937 random(20261222); // NOLINT(cert-msc32-c,cert-msc51-cpp)
     const auto below = [&random](std::int64_t bound) {
         return static_cast<std::int64_t>(random() % static_cast<std::uint32_t>(bound));
     };
