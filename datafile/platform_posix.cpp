@@ -90,13 +90,12 @@ bool query_platform_file_size(const char *path, std::int64_t &size) {
 
 platform_handle open_platform_file(const char *path, const char *mode) {
     const bool update = std::strchr(mode, '+') != nullptr;
+    const bool create = mode[0] == 'w';
     int flags = 0;
-    bool create = false;
     if (mode[0] == 'r') {
         flags = update ? O_RDWR : O_RDONLY;
-    } else if (mode[0] == 'w') {
+    } else if (create) {
         flags = (update ? O_RDWR : O_WRONLY) | O_TRUNC;
-        create = true;
     } else {
         errno = EINVAL;
         return NO_PLATFORM_HANDLE;

@@ -636,26 +636,14 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
 }
 
 // Also on Windows, whose file systems find such names by themselves.
-class ResetNameCaseTest : public ResetTest {
-  protected:
-    std::vector<std::string> entries() const {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(directory)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+using ResetNameCaseTest = ResetTest;
 
 TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
     bytes map = busy_map();
     for (const auto &[party_name, map_name] :
          {std::pair{"party.zkd", "korvald.zkd"}, std::pair{"Party.Zkd", "KORVALD.zkd"}}) {
         SCOPED_TRACE(party_name);
-        for (const auto &entry : fs::directory_iterator(directory)) {
-            fs::remove(entry.path());
-        }
+        empty_directory(directory);
         write_bytes(path(party_name), party_file(0, 100));
         write_bytes(path(map_name), map);
         const run_result result = run({"-d"});
@@ -663,7 +651,7 @@ TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
         EXPECT_THAT(result.output, testing::StartsWith(TRACE_PARTY));
         EXPECT_EQ(read_bytes(path(party_name)), bytes(100));
         EXPECT_EQ(read_bytes(path(map_name)), busy_map_reset());
-        EXPECT_EQ(entries(), (std::vector<std::string>{map_name, party_name}));
+        EXPECT_EQ(directory_entries(directory), (std::vector<std::string>{map_name, party_name}));
     }
 }
 
@@ -689,7 +677,7 @@ TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreNoMatch) {
     EXPECT_TRUE(is_report(ambiguous.errors, report("PARTY.ZKD", "Could not open file", ENOENT)));
     EXPECT_EQ(read_bytes(path("party.zkd")), party_file(0));
     EXPECT_EQ(read_bytes(path("Party.zkd")), party_file(0));
-    EXPECT_EQ(entries(),
+    EXPECT_EQ(directory_entries(directory),
               (std::vector<std::string>{"KORVALD.ZKD", "Party.zkd", "korvald.zkd", "party.zkd"}));
 }
 

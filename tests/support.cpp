@@ -72,6 +72,21 @@ bool path_exists(const std::string &path) {
     return fs::exists(fs::symlink_status(path, error));
 }
 
+std::vector<std::string> directory_entries(const std::string &directory) {
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void empty_directory(const std::string &directory) {
+    for (const auto &entry : fs::directory_iterator(directory)) {
+        fs::remove_all(entry.path());
+    }
+}
+
 void set_environment(const std::string &name, const std::string &value) {
 #ifdef _WIN32
     _putenv_s(name.c_str(), value.c_str());

@@ -33,6 +33,9 @@ void write_bytes(const std::string &path, const bytes &content);
 // The file's bytes, or nothing when it cannot be read as a file.
 std::optional<bytes> read_bytes(const std::string &path);
 bool path_exists(const std::string &path);
+// The names of what a directory holds, sorted; and its emptying.
+std::vector<std::string> directory_entries(const std::string &directory);
+void empty_directory(const std::string &directory);
 // Environment variables of the test process itself, and of what it starts.
 void set_environment(const std::string &name, const std::string &value);
 void unset_environment(const std::string &name);

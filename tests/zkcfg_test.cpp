@@ -2,7 +2,6 @@
 // display on standard output, and the bytes of "ZK.CFG" afterwards.
 #include "support.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -362,46 +361,33 @@ TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
     if (ON_WINDOWS) {
         GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
     }
-    const auto entries = [this] {
-        std::vector<std::string> names;
-        for (const auto &entry : fs::directory_iterator(directory)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    };
-    const auto clear = [this] {
-        for (const auto &entry : fs::directory_iterator(directory)) {
-            fs::remove(entry.path());
-        }
-    };
     run_options answers;
     answers.input = "2\n4\n";
 
     // Found, loaded and saved in place; no second file appears.
     for (const char *name : {"zk.cfg", "Zk.Cfg"}) {
         SCOPED_TRACE(name);
-        clear();
+        empty_directory(directory);
         write_bytes(directory + "/" + name, {0, 0, 0, 1});
         const run_result result = run_program(PROGRAM, directory, answers);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.output, menu(0, 0, 0) + menu(0, 1, 0));
         EXPECT_EQ(read_bytes(directory + "/" + name), (bytes{0, 1, 0, 1}));
-        EXPECT_EQ(entries(), std::vector<std::string>{name});
+        EXPECT_EQ(directory_entries(directory), std::vector<std::string>{name});
     }
     // An empty one is filled in place, and a wrong size is named as ZK.CFG.
-    clear();
+    empty_directory(directory);
     write_bytes(directory + "/zk.cfg", {});
     EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
     EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{1, 1, 1, 0}));
-    EXPECT_EQ(entries(), std::vector<std::string>{"zk.cfg"});
+    EXPECT_EQ(directory_entries(directory), std::vector<std::string>{"zk.cfg"});
     write_bytes(directory + "/zk.cfg", {1, 1});
     const run_result wrong = run_program(PROGRAM, directory, answers);
     EXPECT_EQ(wrong.status, 255);
     EXPECT_TRUE(is_report(wrong.errors, report_wrong_size("2 bytes")));
 
     // The exact name wins over another case.
-    clear();
+    empty_directory(directory);
     write_bytes(file_path, {0, 0, 0, 0});
     write_bytes(directory + "/zk.cfg", {0, 0, 0, 0});
     EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
@@ -410,7 +396,7 @@ TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
 
     // Two other cases and no exact name: nothing is guessed, so the defaults
     // are saved to a new ZK.CFG and the two stay as they were.
-    clear();
+    empty_directory(directory);
     write_bytes(directory + "/zk.cfg", {0, 0, 0, 0});
     write_bytes(directory + "/Zk.cfg", {0, 0, 0, 0});
     const run_result ambiguous = run_program(PROGRAM, directory, answers);
