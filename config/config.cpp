@@ -17,11 +17,6 @@ bool report_bad_index(int index) {
     return false;
 }
 
-std::string describe_wrong_size(std::int64_t size) {
-    return "File holds " + std::to_string(size) + (size == 1 ? " byte" : " bytes") + ", expected " +
-           std::to_string(CONFIG_FILE_SIZE);
-}
-
 } // namespace
 
 void set_config_defaults(config_record &record) {
@@ -44,7 +39,7 @@ void set_config_flag(config_record &record, int index, std::uint8_t on) {
 
 void load_config(data_file *file, config_record &record, const config_record &defaults) {
     if (file->absent_or_empty == 0 && file->status.size != CONFIG_FILE_SIZE) {
-        file_error(file, "Invalid file size", describe_wrong_size(file->status.size).c_str());
+        file_size_error(file, std::to_string(CONFIG_FILE_SIZE));
     }
     if (file->absent_or_empty != 0) {
         record = defaults;

@@ -3,13 +3,42 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+// Ends the run unless the status found is that of a regular file, or of no
+// file at all: nothing but a regular file is ever read or written as a game
+// file, and a status that could not be read says nothing about the file.
+void refuse_unless_usable(const data_file *file, const platform_status &found) {
+    switch (found.kind) {
+    case file_kind::regular:
+    case file_kind::absent:
+        return;
+    case file_kind::directory:
+        file_error(file, "Could not open file", directory_error_text());
+    case file_kind::special:
+        file_error(file, "Could not open file", "Not a regular file");
+    case file_kind::ambiguous: {
+        std::string reason =
+            std::to_string(found.matches.size()) + " files match this name ignoring case: ";
+        for (std::size_t index = 0; index < found.matches.size(); ++index) {
+            reason += (index == 0 ? "" : ", ") + found.matches[index];
+        }
+        file_error(file, "Could not open file", reason.c_str());
+    }
+    case file_kind::unknown:
+        file_error(file, "Could not open file");
+    }
+}
+
+} // namespace
+
 data_file *create_data_file(const char *path) {
     auto *file = new data_file{};
     file->name = path;
-    std::int64_t size = 0;
-    const bool found = query_platform_file_size(path, size);
-    file->status.size = found ? size : 0;
-    file->absent_or_empty = (!found || size == 0) ? 1 : 0;
+    const platform_status found = query_platform_path(path);
+    refuse_unless_usable(file, found);
+    file->status.size = found.size;
+    file->absent_or_empty = found.kind == file_kind::absent || found.size == 0 ? 1 : 0;
     return file;
 }
 
@@ -22,6 +51,9 @@ void open_data_file(data_file *file, const char *mode) {
         file->stream.reset();
         file_error(file, "Could not open file");
     }
+    // What was opened is what gets written: the name may have changed since
+    // its status was taken.
+    refuse_unless_usable(file, query_platform_handle(file->stream->handle));
 }
 
 void close_data_file(data_file *file) {
@@ -66,6 +98,13 @@ void file_error(const data_file *file, const char *message, const char *reason) 
     std::fprintf(stderr, "%s: %s\n", file->name.c_str(), message);
     std::fprintf(stderr, "%s: %s\n", file->name.c_str(), reason);
     std::exit(255);
+}
+
+void file_size_error(const data_file *file, const std::string &expected) {
+    const std::int64_t size = file->status.size;
+    const std::string reason = "File holds " + std::to_string(size) +
+                               (size == 1 ? " byte" : " bytes") + ", expected " + expected;
+    file_error(file, "Invalid file size", reason.c_str());
 }
 
 void prepare_console_streams() {

@@ -21,11 +21,15 @@ struct data_file {
     file_status status; // as found at creation, never refreshed
 };
 
-// Records the file's status; never opens, creates or changes the file.
+// Records the file's status; never opens, creates or changes the file. Only
+// a file that does not exist counts as absent: a name that stands for
+// anything but a regular file, that several files match by case, or whose
+// status cannot be read ends the run with "Could not open file".
 data_file *create_data_file(const char *path);
 
 // Opens in mode ("r+b", "r+" or "w+"); without a mode, "w+" when the file
 // was absent or empty at creation, else "r+". No mode translates line ends.
+// What was opened must be a regular file, or the run ends as above.
 void open_data_file(data_file *file, const char *mode = nullptr);
 
 // Closes the stream, if any, and releases the record.
@@ -44,6 +48,10 @@ void seek_through_file(data_file *file, std::int64_t offset);
 // the last error it recorded is the reason.
 [[noreturn]] void file_error(const data_file *file, const char *message);
 [[noreturn]] void file_error(const data_file *file, const char *message, const char *reason);
+
+// "Invalid file size", with the size found at creation and what was expected
+// ("4", "at least 4608") as the reason.
+[[noreturn]] void file_size_error(const data_file *file, const std::string &expected);
 
 // Called first by each program: a reader of standard output that goes away
 // no longer ends the run, whose file work then goes on to its end; the lines

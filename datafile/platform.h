@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 using platform_handle = std::intptr_t;
 constexpr platform_handle NO_PLATFORM_HANDLE = -1;
@@ -11,10 +13,27 @@ constexpr platform_handle NO_PLATFORM_HANDLE = -1;
 // Where the file system tells letter case apart, a path whose last part does
 // not exist as written names the one entry of its directory that matches it
 // ignoring ASCII case, if exactly one does: game files copied from DOS often
-// carry lower-case names. The exact name always wins.
+// carry lower-case names. The exact name always wins, and an entry that
+// names nothing (a dangling link) is no match.
 
-// Size in bytes of the file at path; false when the status query fails.
-bool query_platform_file_size(const char *path, std::int64_t &size);
+// What a status query found at a path, or at an open handle.
+enum class file_kind {
+    regular, // a regular file, reached through any links
+    absent,  // nothing by that name, nor by case; also a dangling link
+    directory,
+    special,   // a device, FIFO or socket
+    ambiguous, // no exact name, and several entries match by case
+    unknown,   // the query failed for another reason; the error indicator says why
+};
+
+struct platform_status {
+    file_kind kind;
+    std::int64_t size;                // in bytes, for a regular file; else 0
+    std::vector<std::string> matches; // for ambiguous: the names, in byte order
+};
+
+platform_status query_platform_path(const char *path);
+platform_status query_platform_handle(platform_handle handle);
 
 // Opens path in one of the stream modes "r", "r+", "w", "w+", each optionally
 // with "b"; "w" creates the file only when no entry matches. Files are always
@@ -33,8 +52,10 @@ std::int64_t write_platform_file(platform_handle handle, const void *buffer, std
 
 bool close_platform_file(platform_handle handle);
 
-// The platform's text for the last error a system service recorded.
+// The platform's text for the last error a system service recorded, and for
+// the error of a directory opened as a file.
 const char *last_platform_error_text();
+const char *directory_error_text();
 
 // Writing to a pipe or socket whose reader has gone fails with an error
 // instead of ending the process.

@@ -1,5 +1,6 @@
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -7,7 +8,12 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
+
+// Built with 64-bit offsets and times on every machine, so that a large file,
+// a file dated past 2038 or a large inode number is no failure on 32-bit ones.
+static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide");
 
 namespace {
 
@@ -24,33 +30,45 @@ bool equal_ignoring_ascii_case(const char *left, const char *right) {
     return *left == *right;
 }
 
-// The path of the one entry in path's directory whose name matches path's
-// last part ignoring ASCII case; empty when there is none, when several
-// match, or when the exact name is there after all. Called only after a
-// call on path failed with ENOENT, which errno still says afterwards.
-std::string find_case_match(const char *path) {
+// The entries of path's directory that match its last part ignoring ASCII
+// case and name something, as paths, sorted by byte value; none when the
+// exact name is listed after all. Called only after a call on path failed
+// with ENOENT, which errno still says afterwards.
+std::vector<std::string> find_case_matches(const char *path) {
     const char *slash = std::strrchr(path, '/');
     const std::string directory = slash != nullptr ? std::string(path, slash + 1) : std::string();
     const char *wanted = slash != nullptr ? slash + 1 : path;
-    std::string match;
-    int matches = 0;
+    std::vector<std::string> matches;
     if (DIR *listing = opendir(directory.empty() ? "." : directory.c_str())) {
         // readdir_r is deprecated: readdir is safe on a stream of one's own.
         // cppcheck-suppress readdirCalled
         while (const dirent *entry = readdir(listing)) {
             if (std::strcmp(entry->d_name, wanted) == 0) {
-                matches = 0;
+                matches.clear();
                 break;
             }
-            if (equal_ignoring_ascii_case(entry->d_name, wanted)) {
-                ++matches;
-                match = entry->d_name;
+            if (!equal_ignoring_ascii_case(entry->d_name, wanted)) {
+                continue;
+            }
+            // A dangling link matches only by its name: it names no file.
+            struct stat status {};
+            const std::string candidate = directory + entry->d_name;
+            if (stat(candidate.c_str(), &status) == 0 || errno != ENOENT) {
+                matches.push_back(candidate);
             }
         }
         closedir(listing);
     }
+    std::sort(matches.begin(), matches.end());
     errno = ENOENT;
-    return matches == 1 ? directory + match : std::string();
+    return matches;
+}
+
+platform_status describe(const struct stat &status) {
+    if (S_ISREG(status.st_mode)) {
+        return {file_kind::regular, status.st_size, {}};
+    }
+    return {S_ISDIR(status.st_mode) ? file_kind::directory : file_kind::special, 0, {}};
 }
 
 int open_retrying(const char *path, int flags) {
@@ -68,7 +86,8 @@ int move_above_standard_descriptors(int descriptor) {
         return descriptor;
     }
     const int moved = fcntl(descriptor, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-    const int error = errno;
+    // F_DUPFD says EINVAL when no descriptor above 2 is allowed at all.
+    const int error = errno == EINVAL ? EMFILE : errno;
     close(descriptor);
     errno = error;
     return moved;
@@ -76,16 +95,36 @@ int move_above_standard_descriptors(int descriptor) {
 
 } // namespace
 
-bool query_platform_file_size(const char *path, std::int64_t &size) {
+platform_status query_platform_path(const char *path) {
     struct stat status {};
-    if (stat(path, &status) != 0) {
-        const std::string match = errno == ENOENT ? find_case_match(path) : std::string();
-        if (match.empty() || stat(match.c_str(), &status) != 0) {
-            return false;
-        }
+    if (stat(path, &status) == 0) {
+        return describe(status);
     }
-    size = status.st_size;
-    return true;
+    if (errno != ENOENT) {
+        return {file_kind::unknown, 0, {}};
+    }
+    std::vector<std::string> matches = find_case_matches(path);
+    if (matches.empty()) {
+        return {file_kind::absent, 0, {}};
+    }
+    if (matches.size() > 1) {
+        for (std::string &match : matches) {
+            match.erase(0, match.rfind('/') + 1);
+        }
+        return {file_kind::ambiguous, 0, matches};
+    }
+    if (stat(matches.front().c_str(), &status) != 0) {
+        return {errno == ENOENT ? file_kind::absent : file_kind::unknown, 0, {}};
+    }
+    return describe(status);
+}
+
+platform_status query_platform_handle(platform_handle handle) {
+    struct stat status {};
+    if (fstat(static_cast<int>(handle), &status) != 0) {
+        return {file_kind::unknown, 0, {}};
+    }
+    return describe(status);
 }
 
 platform_handle open_platform_file(const char *path, const char *mode) {
@@ -101,13 +140,14 @@ platform_handle open_platform_file(const char *path, const char *mode) {
         return NO_PLATFORM_HANDLE;
     }
     // Without O_CREAT first, so that an entry that differs only in case is
-    // found before a second file is made beside it.
+    // found before a second file is made beside it; where several differ,
+    // none is taken and none is made.
     int descriptor = open_retrying(path, flags);
     if (descriptor < 0 && errno == ENOENT) {
-        const std::string match = find_case_match(path);
-        if (!match.empty()) {
-            descriptor = open_retrying(match.c_str(), flags);
-        } else if (create) {
+        const std::vector<std::string> matches = find_case_matches(path);
+        if (matches.size() == 1) {
+            descriptor = open_retrying(matches.front().c_str(), flags);
+        } else if (matches.empty() && create) {
             descriptor = open_retrying(path, flags | O_CREAT);
         }
     }
@@ -141,6 +181,10 @@ bool close_platform_file(platform_handle handle) {
 
 const char *last_platform_error_text() {
     return std::strerror(errno);
+}
+
+const char *directory_error_text() {
+    return std::strerror(EISDIR);
 }
 
 void ignore_broken_pipes() {

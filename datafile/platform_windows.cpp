@@ -15,13 +15,32 @@
 // for the console whether or not the caller passed handles for them, so
 // neither needs anything here.
 
-bool query_platform_file_size(const char *path, std::int64_t &size) {
+namespace {
+
+platform_status describe(const struct _stat64 &status) {
+    if ((status.st_mode & _S_IFMT) == _S_IFREG) {
+        return {file_kind::regular, status.st_size, {}};
+    }
+    return {
+        (status.st_mode & _S_IFMT) == _S_IFDIR ? file_kind::directory : file_kind::special, 0, {}};
+}
+
+} // namespace
+
+platform_status query_platform_path(const char *path) {
     struct _stat64 status {};
     if (_stat64(path, &status) != 0) {
-        return false;
+        return {errno == ENOENT ? file_kind::absent : file_kind::unknown, 0, {}};
     }
-    size = status.st_size;
-    return true;
+    return describe(status);
+}
+
+platform_status query_platform_handle(platform_handle handle) {
+    struct _stat64 status {};
+    if (_fstat64(static_cast<int>(handle), &status) != 0) {
+        return {file_kind::unknown, 0, {}};
+    }
+    return describe(status);
 }
 
 platform_handle open_platform_file(const char *path, const char *mode) {
@@ -76,6 +95,10 @@ bool close_platform_file(platform_handle handle) {
 
 const char *last_platform_error_text() {
     return std::strerror(errno);
+}
+
+const char *directory_error_text() {
+    return std::strerror(EISDIR);
 }
 
 void ignore_broken_pipes() {

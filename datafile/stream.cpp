@@ -132,6 +132,10 @@ bool write_stream(file_stream &stream, const void *buffer, std::int64_t count) {
         const std::int64_t done = write_platform_file(stream.handle, bytes + total, count - total,
                                                       stream.position + total);
         if (done <= 0) {
+            if (done == 0) {
+                // Nothing taken, and no error recorded to say why.
+                errno = EIO;
+            }
             // Whatever went out before the failure is in the file; keep the
             // cache in step with it.
             update_cache(stream, bytes, stream.position, total);

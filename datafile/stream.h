@@ -33,8 +33,9 @@ struct file_stream {
 enum class read_outcome { whole, end_of_file, error };
 
 // Each of these succeeds whole or fails with the platform's error indicator
-// telling why: as the failing call set it, or EINVAL for a count of 0 or
-// less or a position outside 0 to STREAM_POSITION_LIMIT.
+// telling why: as the failing call set it, EINVAL for a count of 0 or less
+// or a position outside 0 to STREAM_POSITION_LIMIT, or EIO for a write that
+// the platform took none of without an error.
 bool open_stream(file_stream &stream, const char *path, const char *mode);
 bool close_stream(file_stream &stream);
 read_outcome read_stream(file_stream &stream, void *buffer, std::int64_t count);

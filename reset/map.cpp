@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -26,6 +27,12 @@ bool is_floor_tile(std::uint8_t tile) {
 }
 
 } // namespace
+
+void check_map_size(const data_file *korvald) {
+    if (korvald->status.size < MAP_FILE_MIN_SIZE) {
+        file_size_error(korvald, "at least " + std::to_string(MAP_FILE_MIN_SIZE));
+    }
+}
 
 void remove_transports(data_file *korvald) {
     if (debug_output) {

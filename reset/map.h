@@ -27,6 +27,15 @@ constexpr std::int64_t WHIRLPOOL_ROW = 58;
 constexpr std::int64_t WHIRLPOOL_COL = 5;
 constexpr std::int64_t WHIRLPOOL_LOCATION = MAP_OFF + WHIRLPOOL_ROW * MAP_SIZE + WHIRLPOOL_COL;
 
+// The steps read the map and the three monster arrays: a file that ends
+// before them cannot be reset.
+constexpr std::int64_t MAP_FILE_MIN_SIZE = MONSTER_ROW_OFF + MONSTER_COUNT;
+
+// Ends the run with "Invalid file size" unless the open map file holds every
+// byte that the steps read, so that a map that cannot be reset is refused
+// before anything is written.
+void check_map_size(const data_file *korvald);
+
 void remove_transports(data_file *korvald);
 void remove_monsters(data_file *korvald);
 void reset_moon_data(data_file *korvald);

@@ -52,16 +52,20 @@ int main(int argc, char *argv[]) {
     if (read_party_count(party) != 0) {
         std::printf("You must disperse the party before resetting the game.\n");
     } else {
-        if (debug_output) {
-            std::printf("Clearing contents of party file\n");
-        }
-        clear_file(party);
-
+        // Everything that can be known about the map is checked before the
+        // first byte of either file is written.
         if (debug_output) {
             std::printf("Opening file %s\n", MAP_FILE_NAME);
         }
         data_file *korvald = create_data_file(MAP_FILE_NAME);
         open_data_file(korvald, "r+b");
+        check_map_size(korvald);
+
+        if (debug_output) {
+            std::printf("Clearing contents of party file\n");
+        }
+        clear_file(party);
+
         remove_transports(korvald);
         remove_monsters(korvald);
         reset_moon_data(korvald);

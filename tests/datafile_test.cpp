@@ -109,18 +109,28 @@ TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
         report("./sub/../sub/GONE.ZKD", "Could not open file", ENOENT));
 }
 
-TEST_F(DataFileTest, DirectoryInPlaceOfTheFileCannotBeOpened) {
+TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
     ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
-    for (const char *mode : {"r+b", "r+", "w+"}) {
-        SCOPED_TRACE(mode);
-        EXPECT_EXIT(
-            {
-                data_file *file = create_data_file("KORVALD.ZKD");
-                open_data_file(file, mode);
-            },
-            testing::ExitedWithCode(255),
-            report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR));
+    EXPECT_EXIT(create_data_file("KORVALD.ZKD"), testing::ExitedWithCode(255),
+                report("KORVALD.ZKD", "Could not open file", EISDIR));
+}
+
+TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "needs a FIFO";
     }
+    // The name's status was that of a regular file; what the open finds is a
+    // FIFO, which is never read or written.
+    write_bytes("SWAPPED", {1, 2, 3, 4});
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("SWAPPED");
+            std::filesystem::remove("SWAPPED");
+            make_fifo("SWAPPED");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255),
+        reports({"SWAPPED", "Could not open file", "Not a regular file"}));
 }
 
 TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
@@ -257,22 +267,6 @@ TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
     EXPECT_EXIT(seek_through_file(open_ten(), -1), testing::ExitedWithCode(255),
                 report("TEN", "Could not seek through file", EINVAL));
     EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
-}
-
-TEST_F(DataFileTest, RefusedWriteIsReportedByTheWriteItself) {
-    if (!can_link_to_full_device()) {
-        GTEST_SKIP() << "needs /dev/full and symbolic links";
-    }
-    std::filesystem::create_symlink("/dev/full", "FULL");
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("FULL");
-            open_data_file(file, "r+b");
-            const std::uint8_t byte = 1;
-            seek_through_file(file, 0);
-            write_to_file(file, &byte, 1);
-        },
-        testing::ExitedWithCode(255), report("FULL", "Could not write to file", ENOSPC));
 }
 
 TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {

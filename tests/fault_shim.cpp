@@ -2,8 +2,16 @@
 // operations on the game's data files (opens, reads, writes and closes) and
 // makes the one numbered ZK_FAULT_AT fail with EIO. Every counted operation
 // is logged to ZK_FAULT_LOG as "<number> <operation> <file>", the failed one
-// marked. With ZK_SHORT_TRANSFERS set to N, every read and write of a game
-// file moves at most N bytes, without an error, as the platform may.
+// marked. ZK_FAULT_ERROR is the error number the failed operation sets (EIO
+// when unset); 0 makes a failed read or write move nothing without an error.
+// With ZK_SHORT_TRANSFERS set to N, every read and write of a game file moves
+// at most N bytes, without an error, as the platform may.
+// The shim defines the plain names and the 64-bit ones side by side, as the C
+// library has them: built with 64-bit offsets, the plain names would be
+// renamed to the 64-bit ones and collide with them.
+#undef _FILE_OFFSET_BITS
+#undef _TIME_BITS
+
 #include <array>
 #include <cerrno>
 #include <cstdarg>
@@ -51,6 +59,22 @@ size_t shorten(size_t count) {
     return limit > 0 && count > static_cast<size_t>(limit) ? static_cast<size_t>(limit) : count;
 }
 
+int fault_error() {
+    const char *error_text = std::getenv("ZK_FAULT_ERROR");
+    return error_text != nullptr ? static_cast<int>(std::strtol(error_text, nullptr, 10)) : EIO;
+}
+
+// Fails a transfer as ZK_FAULT_ERROR asks: -1 with that error, or a count of
+// 0 without one.
+ssize_t fail_transfer() {
+    const int error = fault_error();
+    if (error == 0) {
+        return 0;
+    }
+    errno = error;
+    return -1;
+}
+
 // Counts one operation on a game file; true when it is the one to fail.
 bool count_operation(const char *operation, const char *name) {
     ++operation_count;
@@ -75,7 +99,7 @@ bool count_operation(const char *operation, const char *name) {
 int open_file(const char *real_name, const char *path, int flags, mode_t mode) {
     const char *name = game_file_name(path);
     if (name != nullptr && count_operation("open", name)) {
-        errno = EIO;
+        errno = fault_error();
         return -1;
     }
     const int descriptor = real<int (*)(const char *, int, ...)>(real_name)(path, flags, mode);
@@ -86,24 +110,27 @@ int open_file(const char *real_name, const char *path, int flags, mode_t mode) {
     return descriptor;
 }
 
-ssize_t read_file(const char *real_name, int descriptor, void *buffer, size_t count, off_t offset) {
+// Offset is off_t for the plain names and off64_t for the 64-bit ones, which
+// differ on 32-bit machines.
+template <typename Offset>
+ssize_t read_file(const char *real_name, int descriptor, void *buffer, size_t count,
+                  Offset offset) {
     const char *name = tracked(descriptor);
     if (name != nullptr && count_operation("read", name)) {
-        errno = EIO;
-        return -1;
+        return fail_transfer();
     }
-    return real<ssize_t (*)(int, void *, size_t, off_t)>(real_name)(
+    return real<ssize_t (*)(int, void *, size_t, Offset)>(real_name)(
         descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
 }
 
+template <typename Offset>
 ssize_t write_file(const char *real_name, int descriptor, const void *buffer, size_t count,
-                   off_t offset) {
+                   Offset offset) {
     const char *name = tracked(descriptor);
     if (name != nullptr && count_operation("write", name)) {
-        errno = EIO;
-        return -1;
+        return fail_transfer();
     }
-    return real<ssize_t (*)(int, const void *, size_t, off_t)>(real_name)(
+    return real<ssize_t (*)(int, const void *, size_t, Offset)>(real_name)(
         descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
 }
 
@@ -143,7 +170,7 @@ ssize_t pread(int descriptor, void *buffer, size_t count, off_t offset) {
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
-ssize_t pread64(int descriptor, void *buffer, size_t count, off_t offset) {
+ssize_t pread64(int descriptor, void *buffer, size_t count, off64_t offset) {
     return read_file("pread64", descriptor, buffer, count, offset);
 }
 
@@ -153,7 +180,7 @@ ssize_t pwrite(int descriptor, const void *buffer, size_t count, off_t offset) {
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
-ssize_t pwrite64(int descriptor, const void *buffer, size_t count, off_t offset) {
+ssize_t pwrite64(int descriptor, const void *buffer, size_t count, off64_t offset) {
     return write_file("pwrite64", descriptor, buffer, count, offset);
 }
 
@@ -165,7 +192,7 @@ int close(int descriptor) {
     }
     const int result = real<int (*)(int)>("close")(descriptor);
     if (name != nullptr && count_operation("close", name)) {
-        errno = EIO;
+        errno = fault_error();
         return -1;
     }
     return result;

@@ -4,6 +4,7 @@
 // no system call, so there is nothing there to fail.
 #include "support.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
@@ -211,6 +212,49 @@ TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
         });
     EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "write ZK.CFG", "close ZK.CFG"}));
     EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
+}
+
+// A full disk, and a platform that takes none of a write without an error:
+// each is reported by the write that meets it, with its true reason.
+TEST_F(FaultTest, RefusedWritesAreReportedWithTheirReason) {
+    const auto lay_out = [this] {
+        write_bytes(path("PARTY.ZKD"), party_file());
+        write_bytes(path("KORVALD.ZKD"), map_file());
+        write_bytes(path("ZK.CFG"), {1, 0, 1, 0});
+    };
+    run_options answers;
+    answers.input = "2\n4\n";
+    const struct {
+        std::string program;
+        run_options options;
+        std::string name; // of the file the first write goes to
+    } runs[] = {{ZKRESET, {}, "PARTY.ZKD"}, {ZKCFG, answers, "ZK.CFG"}};
+    for (const auto &run : runs) {
+        // Where the first write comes, from a run without a fault.
+        lay_out();
+        std::remove(log_path.c_str());
+        ASSERT_EQ(run_with_shim(run.program, run.options, {}).status, 0);
+        const std::vector<logged_operation> log = read_log(log_path);
+        const auto first_write =
+            std::find_if(log.begin(), log.end(),
+                         [](const logged_operation &entry) { return entry.operation == "write"; });
+        ASSERT_NE(first_write, log.end());
+        const std::string fault_at = std::to_string(first_write - log.begin() + 1);
+
+        for (const int error : {ENOSPC, 0}) {
+            SCOPED_TRACE(run.name + ", error " + std::to_string(error));
+            lay_out();
+            const run_result result = run_with_shim(
+                run.program, run.options,
+                {{"ZK_FAULT_AT", fault_at}, {"ZK_FAULT_ERROR", std::to_string(error)}});
+            EXPECT_EQ(result.status, 255);
+            EXPECT_TRUE(is_report(result.errors, {run.name, "Could not write to file",
+                                                  error_text(error == 0 ? EIO : error)}));
+            EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file());
+            EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map_file());
+            EXPECT_EQ(read_bytes(path("ZK.CFG")), (bytes{1, 0, 1, 0}));
+        }
+    }
 }
 
 TEST_F(FaultTest, TransfersCutShortByThePlatformAreCompleted) {

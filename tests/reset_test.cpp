@@ -20,10 +20,11 @@ namespace {
 const std::string PROGRAM = ZKRESET_PROGRAM;
 const std::string CLOSING = "Game map reset.  Start Thalvenor and form a new party.\n";
 const std::string REFUSAL = "You must disperse the party before resetting the game.\n";
-const std::string TRACE_PARTY = "Opening file PARTY.ZKD\n"
-                                "Number of party members = 0\n"
-                                "Clearing contents of party file\n"
-                                "Opening file KORVALD.ZKD\n";
+// Up to the refusal of a map that cannot be reset; then up to the map steps.
+const std::string TRACE_TO_MAP = "Opening file PARTY.ZKD\n"
+                                 "Number of party members = 0\n"
+                                 "Opening file KORVALD.ZKD\n";
+const std::string TRACE_PARTY = TRACE_TO_MAP + "Clearing contents of party file\n";
 const std::string TRACE_RECORDS = "Resetting moon data\n"
                                   "Resetting whirlpool\n"
                                   "New Whirlpool location = row 0x3a, col 0x05\n";
@@ -79,12 +80,36 @@ bytes with_fixed_resets(bytes map) {
     return map;
 }
 
+// A map with a transport on every seventh square: "-d" prints far more than
+// a pipe holds, so a run that a vanished reader could stop would stop early.
+bytes busy_map() {
+    bytes map = quiet_map();
+    for (std::size_t index = 0; index < 512; ++index) {
+        map[index * 7 + 3] = 0x28;
+    }
+    return map;
+}
+
+bytes busy_map_reset() {
+    bytes map = busy_map();
+    for (std::size_t index = 0; index < 512; ++index) {
+        map[index * 7 + 3] = 0x04;
+    }
+    return with_fixed_resets(map);
+}
+
 fatal_report report(const std::string &name, const std::string &message, int error) {
     return {name, message, error_text(error)};
 }
 
 fatal_report report_end_of_file(const std::string &name) {
     return {name, "Could not read from file", END_OF_FILE_REASON};
+}
+
+fatal_report report_short_map(std::size_t size) {
+    return {"KORVALD.ZKD", "Invalid file size",
+            "File holds " + std::to_string(size) + (size == 1 ? " byte" : " bytes") +
+                ", expected at least 4608"};
 }
 
 // Every field has a default, so that a case names only what it sets.
@@ -338,7 +363,7 @@ TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
     EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
 }
 
-TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
+TEST_F(ResetTest, MapsTooShortToResetAreRefusedBeforeAnyWrite) {
     const auto map_with_horse = [](std::size_t size) {
         bytes map = quiet_map(size);
         if (size > 50) {
@@ -346,18 +371,17 @@ TEST_F(ResetTest, ShortMapFilesStopAtTheFirstMissingByte) {
         }
         return map;
     };
-    for (const std::size_t size : {0, 1, 50, 100, 4095, 4096, 4500, 4607}) {
-        bytes handled = map_with_horse(size);
-        if (size > 50) {
-            handled[50] = 0x04; // squares before the failure are handled
-        }
-        check({.name = "map of " + std::to_string(size) + " bytes",
+    // Short of the monster arrays' end: neither file is written.
+    for (const std::size_t size : {0, 1, 50, 3000, 4095, 4096, 4500, 4607}) {
+        check({.name = "map of " + std::to_string(size) + " bytes, -d",
+               .arguments = {"-d"},
                .party = party_file(0),
                .map = map_with_horse(size),
+               .output = TRACE_TO_MAP,
                .status = 255,
-               .errors = report_end_of_file("KORVALD.ZKD"),
-               .party_after = bytes(64),
-               .map_after = handled});
+               .errors = report_short_map(size),
+               .party_after = party_file(0),
+               .map_after = map_with_horse(size)});
     }
     // From 4,608 bytes on, the table clear and the records lengthen the file.
     for (const std::size_t size : {4608, 4640, 4647}) {
@@ -400,10 +424,10 @@ TEST_F(ResetTest, FilesThatCannotBeOpenedOrRead) {
         {.name = "no map file, -d",
          .arguments = {"-d"},
          .party = party_file(0),
-         .output = TRACE_PARTY,
+         .output = TRACE_TO_MAP,
          .status = 255,
          .errors = report("KORVALD.ZKD", "Could not open file", ENOENT),
-         .party_after = bytes(64)},
+         .party_after = party_file(0)},
     };
     for (const reset_case &test : cases) {
         check(test);
@@ -425,7 +449,7 @@ TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
     check({.name = "party directory",
            .map = map,
            .status = 255,
-           .errors = report("PARTY.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
+           .errors = report("PARTY.ZKD", "Could not open file", EISDIR),
            .map_after = map});
     ASSERT_TRUE(fs::remove(path("PARTY.ZKD")));
 
@@ -434,13 +458,73 @@ TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
     check({.name = "map directory",
            .party = party_file(0),
            .status = 255,
-           .errors = report("KORVALD.ZKD", "Could not open file", DIRECTORY_OPEN_ERROR),
-           .party_after = bytes(64)});
+           .errors = report("KORVALD.ZKD", "Could not open file", EISDIR),
+           .party_after = party_file(0)});
 }
 
-TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
+// A name that stands for anything but a regular file is refused before either
+// file is read or written; links to regular files work like the files.
+TEST_F(ResetTest, OnlyRegularFilesAreGameFiles) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "needs symbolic links, devices and FIFOs";
+    }
+    const bytes map = busy_map();
+    const struct {
+        std::string replaced;    // the game file that is no regular file
+        std::string link_target; // empty: a FIFO
+        std::string reason;
+    } cases[] = {
+        {"PARTY.ZKD", "/dev/zero", "Not a regular file"},
+        {"PARTY.ZKD", "/dev/null", "Not a regular file"},
+        {"PARTY.ZKD", "", "Not a regular file"},
+        {"PARTY.ZKD", "PARTY.ZKD", error_text(ELOOP)},
+        {"KORVALD.ZKD", "/dev/zero", "Not a regular file"},
+        {"KORVALD.ZKD", "", "Not a regular file"},
+        {"KORVALD.ZKD", "KORVALD.ZKD", error_text(ELOOP)},
+    };
+    for (const auto &test : cases) {
+        SCOPED_TRACE(test.replaced + " as " +
+                     (test.link_target.empty() ? "a FIFO" : "a link to " + test.link_target));
+        empty_directory(directory);
+        write_bytes(path("PARTY.ZKD"), party_file(0));
+        write_bytes(path("KORVALD.ZKD"), map);
+        fs::remove(path(test.replaced));
+        if (test.link_target.empty()) {
+            make_fifo(path(test.replaced));
+        } else {
+            fs::create_symlink(test.link_target, path(test.replaced));
+        }
+        const run_result result = run({});
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_TRUE(is_report(result.errors, {test.replaced, "Could not open file", test.reason}));
+        if (test.replaced != "PARTY.ZKD") {
+            EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
+        } else {
+            EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
+        }
+    }
+
+    // Saves kept on another disk: the links stay, the files behind them are reset.
+    const std::string elsewhere = make_scratch_directory();
+    empty_directory(directory);
+    write_bytes(elsewhere + "/party", party_file(0));
+    write_bytes(elsewhere + "/map", map);
+    fs::create_symlink(elsewhere + "/party", path("PARTY.ZKD"));
+    fs::create_symlink(elsewhere + "/map", path("KORVALD.ZKD"));
+    const run_result linked = run({"-d"});
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_THAT(linked.output, testing::StartsWith(TRACE_PARTY));
+    EXPECT_EQ(read_bytes(elsewhere + "/party"), bytes(64));
+    EXPECT_EQ(read_bytes(elsewhere + "/map"), busy_map_reset());
+    EXPECT_TRUE(fs::is_symlink(path("PARTY.ZKD")));
+    EXPECT_TRUE(fs::is_symlink(path("KORVALD.ZKD")));
+    remove_scratch_directory(elsewhere);
+}
+
+TEST_F(ResetTest, GameFilesWithoutTheRightToWrite) {
     if (!can_run_unprivileged()) {
-        GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
+        GTEST_SKIP() << "needs root and a working setpriv to run as an unprivileged user";
     }
     const bytes map = quiet_map();
     run_options as_nobody;
@@ -454,6 +538,16 @@ TEST_F(ResetTest, PartyFileWithoutTheRightToWrite) {
            .party_after = party_file(0),
            .map_after = map},
           as_nobody);
+    // A party file nobody may write, and a map only root may: the party file
+    // is not cleared for a map that cannot be reset.
+    lay_out({.party = party_file(0), .map = map});
+    fs::permissions(path("PARTY.ZKD"), fs::perms::all);
+    const run_result result = run({"-d"}, as_nobody);
+    EXPECT_EQ(result.output, TRACE_TO_MAP);
+    EXPECT_EQ(result.status, 255);
+    EXPECT_TRUE(is_report(result.errors, report("KORVALD.ZKD", "Could not open file", EACCES)));
+    EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
 }
 
 TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
@@ -548,28 +642,10 @@ TEST_F(ResetTest, DetailLinesComeBeforeTheReportOnOneStream) {
     together.errors_into_output = true;
     const run_result result = run({"-d"}, together);
     EXPECT_EQ(result.status, 255);
-    EXPECT_EQ(result.output, TRACE_PARTY +
+    EXPECT_EQ(result.output, TRACE_TO_MAP +
                                  "KORVALD.ZKD: Could not open file\n"
                                  "KORVALD.ZKD: " +
                                  error_text(ENOENT) + "\n");
-}
-
-// A map with a transport on every seventh square: "-d" prints far more than
-// a pipe holds, so a run that a vanished reader could stop would stop early.
-bytes busy_map() {
-    bytes map = quiet_map();
-    for (std::size_t index = 0; index < 512; ++index) {
-        map[index * 7 + 3] = 0x28;
-    }
-    return map;
-}
-
-bytes busy_map_reset() {
-    bytes map = busy_map();
-    for (std::size_t index = 0; index < 512; ++index) {
-        map[index * 7 + 3] = 0x04;
-    }
-    return with_fixed_resets(map);
 }
 
 TEST_F(ResetTest, AVanishedReaderStopsNothing) {
@@ -590,7 +666,7 @@ TEST_F(ResetTest, AVanishedReaderStopsNothing) {
            .party = party_file(0),
            .status = 255,
            .errors = report("KORVALD.ZKD", "Could not open file", ENOENT),
-           .party_after = bytes(64)},
+           .party_after = party_file(0)},
           reader_gone);
 }
 
@@ -610,7 +686,7 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
          .arguments = {"-d"},
          .party = party_file(0),
          .status = 255,
-         .party_after = bytes(64)},
+         .party_after = party_file(0)},
         {.name = "formed party, -d",
          .arguments = {"-d"},
          .party = party_file(3),
@@ -633,6 +709,19 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
             }
         }
     }
+    // With no descriptor above 2 allowed, the party file cannot be moved off
+    // standard input, and the report says why.
+    run_options at_limit;
+    at_limit.closed_descriptors = {0};
+    at_limit.descriptor_limit = 3;
+    check({.name = "descriptor limit 3, standard input closed",
+           .party = party_file(0),
+           .map = busy_map(),
+           .status = 255,
+           .errors = report("PARTY.ZKD", "Could not open file", EMFILE),
+           .party_after = party_file(0),
+           .map_after = busy_map()},
+          at_limit);
 }
 
 // Also on Windows, whose file systems find such names by themselves.
@@ -655,7 +744,7 @@ TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
     }
 }
 
-TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreNoMatch) {
+TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreRefused) {
     if (ON_WINDOWS) {
         GTEST_SKIP() << "names that differ only in case are one name on Windows";
     }
@@ -674,7 +763,9 @@ TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreNoMatch) {
     write_bytes(path("Party.zkd"), party_file(0));
     const run_result ambiguous = run({});
     EXPECT_EQ(ambiguous.status, 255);
-    EXPECT_TRUE(is_report(ambiguous.errors, report("PARTY.ZKD", "Could not open file", ENOENT)));
+    EXPECT_TRUE(is_report(ambiguous.errors,
+                          {"PARTY.ZKD", "Could not open file",
+                           "2 files match this name ignoring case: Party.zkd, party.zkd"}));
     EXPECT_EQ(read_bytes(path("party.zkd")), party_file(0));
     EXPECT_EQ(read_bytes(path("Party.zkd")), party_file(0));
     EXPECT_EQ(directory_entries(directory),

@@ -113,8 +113,14 @@ std::int64_t status_size(const std::string &path) {
 #endif
 }
 
-bool can_link_to_full_device() {
-    return !ON_WINDOWS && path_exists("/dev/full");
+void make_fifo(const std::string &path) {
+#ifdef _WIN32
+    ADD_FAILURE() << "no FIFO is made on Windows: " << path;
+#else
+    if (mkfifo(path.c_str(), 0666) != 0) {
+        ADD_FAILURE() << "no FIFO at " << path << ": " << error_text(errno);
+    }
+#endif
 }
 
 std::string console_text(std::string text) {
@@ -232,8 +238,10 @@ HANDLE open_inheritable(const std::string &path, DWORD access, DWORD creation) {
 int spawn_and_wait(const std::string &program, const std::string &directory,
                    const run_options &options, const std::string &input_path,
                    const std::string &output_path, const std::string &errors_path) {
-    if (!options.closed_descriptors.empty() || options.output_reader_gone) {
-        ADD_FAILURE() << "closed descriptors and a vanished reader are not made on Windows";
+    if (!options.closed_descriptors.empty() || options.output_reader_gone ||
+        options.descriptor_limit >= 0) {
+        ADD_FAILURE() << "closed descriptors, a vanished reader and a descriptor limit are not "
+                         "made on Windows";
         return -1;
     }
     std::string command_line = quote_argument(native_path(program));
@@ -322,6 +330,13 @@ bool prepare_child(const std::string &directory, const run_options &options,
     }
     for (const int descriptor : options.closed_descriptors) {
         close(descriptor);
+    }
+    if (options.descriptor_limit >= 0) {
+        const rlimit limit{static_cast<rlim_t>(options.descriptor_limit),
+                           static_cast<rlim_t>(options.descriptor_limit)};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return false;
+        }
     }
     return true;
 }

@@ -17,11 +17,8 @@ using bytes = std::vector<std::uint8_t>;
 
 #ifdef _WIN32
 constexpr bool ON_WINDOWS = true;
-// The C runtime refuses to open a directory as a file with this error.
-constexpr int DIRECTORY_OPEN_ERROR = EACCES;
 #else
 constexpr bool ON_WINDOWS = false;
-constexpr int DIRECTORY_OPEN_ERROR = EISDIR;
 #endif
 
 // A fresh directory under the system's temporary directory, removed with all
@@ -41,8 +38,8 @@ void set_environment(const std::string &name, const std::string &value);
 void unset_environment(const std::string &name);
 // The size that the platform's status query reports, as the programs see it.
 std::int64_t status_size(const std::string &path);
-// Whether a symbolic link to /dev/full can stand in for a file.
-bool can_link_to_full_device();
+// A FIFO at path; not on Windows.
+void make_fifo(const std::string &path);
 
 // The two-line fatal report: the first line names the file and the failed
 // step; the second names the file and gives the reason.
@@ -85,6 +82,7 @@ struct run_options {
     // standard output as a pipe whose reader has gone before the start.
     std::vector<int> closed_descriptors{};
     bool output_reader_gone = false;
+    int descriptor_limit = -1; // RLIMIT_NOFILE, when 0 or more; not on Windows
 };
 
 struct run_result {

@@ -213,34 +213,56 @@ TEST_F(ZkcfgTest, WrongSizeIsRefusedBeforeTheMenu) {
     }
 }
 
-TEST_F(ZkcfgTest, DirectoryInPlaceOfTheFile) {
+// Refused at the start, before the menu: nothing but a regular file is read
+// or saved as the settings file. A link to one works like the file.
+TEST_F(ZkcfgTest, OnlyARegularFileIsTheSettingsFile) {
     ASSERT_TRUE(fs::create_directory(file_path));
-    const std::int64_t size = status_size(file_path);
-    // What a directory reports as its size decides where the run ends.
-    config_case test{.name = "directory", .input = "4\n", .status = 255};
-    if (size == 0) {
-        test.output = menu(1, 0, 1);
-        test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
-    } else if (size == 4) {
-        test.errors = report("Could not open file", DIRECTORY_OPEN_ERROR);
-    } else {
-        test.errors = report_wrong_size(std::to_string(size) + " bytes");
+    check({.name = "directory",
+           .input = "4\n",
+           .status = 255,
+           .errors = report("Could not open file", EISDIR)});
+    fs::remove(file_path);
+    if (ON_WINDOWS) {
+        return; // no symbolic links, devices or FIFOs there
     }
-    check(test);
-}
 
-TEST_F(ZkcfgTest, SaveToAFullDeviceIsReported) {
-    if (!can_link_to_full_device()) {
-        GTEST_SKIP() << "needs /dev/full and symbolic links";
+    const struct {
+        std::string link_target; // empty: a FIFO
+        std::string reason;
+    } refused[] = {
+        {"/dev/null", "Not a regular file"},
+        {"/dev/zero", "Not a regular file"},
+        {"", "Not a regular file"},
+        {"ZK.CFG", error_text(ELOOP)},
+    };
+    for (const auto &test : refused) {
+        SCOPED_TRACE(test.link_target.empty() ? "a FIFO" : "a link to " + test.link_target);
+        empty_directory(directory);
+        if (test.link_target.empty()) {
+            make_fifo(file_path);
+        } else {
+            fs::create_symlink(test.link_target, file_path);
+        }
+        run_options answers;
+        answers.input = "2\n4\n";
+        const run_result result = run_program(PROGRAM, directory, answers);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_TRUE(is_report(result.errors, {"ZK.CFG", "Could not open file", test.reason}));
     }
-    fs::create_symlink("/dev/full", file_path);
+
+    const std::string elsewhere = make_scratch_directory();
+    empty_directory(directory);
+    write_bytes(elsewhere + "/settings", {0, 0, 0, 1});
+    fs::create_symlink(elsewhere + "/settings", file_path);
     run_options answers;
     answers.input = "2\n4\n";
-    const run_result result = run_program(PROGRAM, directory, answers);
-    EXPECT_EQ(result.output, menu(1, 0, 1) + menu(1, 1, 1));
-    EXPECT_EQ(result.errors,
-              "ZK.CFG: Could not write to file\nZK.CFG: " + error_text(ENOSPC) + "\n");
-    EXPECT_EQ(result.status, 255);
+    const run_result linked = run_program(PROGRAM, directory, answers);
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.output, menu(0, 0, 0) + menu(0, 1, 0));
+    EXPECT_EQ(read_bytes(elsewhere + "/settings"), (bytes{0, 1, 0, 1}));
+    EXPECT_TRUE(fs::is_symlink(file_path));
+    remove_scratch_directory(elsewhere);
 }
 
 TEST_F(ZkcfgTest, MissingRightsAreReported) {
@@ -394,16 +416,32 @@ TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(read_bytes(file_path), (bytes{0, 1, 0, 0}));
     EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{0, 0, 0, 0}));
 
-    // Two other cases and no exact name: nothing is guessed, so the defaults
-    // are saved to a new ZK.CFG and the two stay as they were.
+    // Two other cases and no exact name: nothing is guessed and nothing is
+    // made, before the menu; the report names them.
     empty_directory(directory);
     write_bytes(directory + "/zk.cfg", {0, 0, 0, 0});
-    write_bytes(directory + "/Zk.cfg", {0, 0, 0, 0});
+    write_bytes(directory + "/Zk.Cfg", {0, 0, 0, 0});
     const run_result ambiguous = run_program(PROGRAM, directory, answers);
-    EXPECT_EQ(ambiguous.output, menu(1, 0, 1) + menu(1, 1, 1));
+    EXPECT_EQ(ambiguous.output, "");
+    EXPECT_EQ(ambiguous.status, 255);
+    EXPECT_TRUE(
+        is_report(ambiguous.errors, {"ZK.CFG", "Could not open file",
+                                     "2 files match this name ignoring case: Zk.Cfg, zk.cfg"}));
+    EXPECT_EQ(directory_entries(directory), (std::vector<std::string>{"Zk.Cfg", "zk.cfg"}));
+
+    // A dangling link is no match by case: the save makes ZK.CFG beside it.
+    // Under the exact name, it is an absent file whose save makes the file
+    // that the link points to.
+    empty_directory(directory);
+    fs::create_symlink("nowhere", directory + "/zk.cfg");
+    EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
     EXPECT_EQ(read_bytes(file_path), (bytes{1, 1, 1, 0}));
-    EXPECT_EQ(read_bytes(directory + "/zk.cfg"), (bytes{0, 0, 0, 0}));
-    EXPECT_EQ(read_bytes(directory + "/Zk.cfg"), (bytes{0, 0, 0, 0}));
+    EXPECT_FALSE(path_exists(directory + "/nowhere"));
+    empty_directory(directory);
+    fs::create_symlink("target", file_path);
+    EXPECT_EQ(run_program(PROGRAM, directory, answers).status, 0);
+    EXPECT_EQ(read_bytes(directory + "/target"), (bytes{1, 1, 1, 0}));
+    EXPECT_TRUE(fs::is_symlink(file_path));
 }
 
 } // namespace
