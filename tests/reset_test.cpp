@@ -636,6 +636,20 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
     fs::remove(party_path);
 }
 
+// On 32-bit machines, too: a date the status cannot hold in 32 bits would
+// make a present file look absent.
+TEST_F(ResetTest, FilesDatedPast2038AreResetAsAnyOther) {
+    lay_out({.party = party_file(0), .map = busy_map()});
+    date_past_2038(path("PARTY.ZKD"));
+    date_past_2038(path("KORVALD.ZKD"));
+    const run_result result = run({});
+    EXPECT_EQ(result.output, CLOSING);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.errors, "");
+    EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), busy_map_reset());
+}
+
 TEST_F(ResetTest, DetailLinesComeBeforeTheReportOnOneStream) {
     lay_out({.party = party_file(0)});
     run_options together;

@@ -10,11 +10,14 @@
 #include <random>
 #include <sys/stat.h>
 #include <thread>
+#include <ctime>
 
 #ifdef _WIN32
+#include <sys/utime.h>
 #include <windows.h>
 #else
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -111,6 +114,21 @@ std::int64_t status_size(const std::string &path) {
     struct stat status {};
     return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
 #endif
+}
+
+void date_past_2038(const std::string &path) {
+    constexpr std::int64_t YEAR_2040 = 2208988800; // seconds since 1970
+#ifdef _WIN32
+    const __utimbuf64 times{YEAR_2040, YEAR_2040};
+    const bool dated = _utime64(path.c_str(), &times) == 0;
+#else
+    const timespec times[2] = {{static_cast<time_t>(YEAR_2040), 0},
+                               {static_cast<time_t>(YEAR_2040), 0}};
+    const bool dated = utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+#endif
+    if (!dated) {
+        ADD_FAILURE() << "could not date " << path << ": " << error_text(errno);
+    }
 }
 
 void make_fifo(const std::string &path) {
@@ -326,7 +344,12 @@ bool prepare_child(const std::string &directory, const run_options &options,
         }
     }
     for (const auto &[name, value] : options.environment) {
-        setenv(name.c_str(), value.c_str(), 1);
+        // A library to preload is the emulated program's, not the emulator's.
+        if (name == "LD_PRELOAD" && !options.host_program && !program_emulator().empty()) {
+            setenv("QEMU_SET_ENV", (name + "=" + value).c_str(), 1);
+        } else {
+            setenv(name.c_str(), value.c_str(), 1);
+        }
     }
     for (const int descriptor : options.closed_descriptors) {
         close(descriptor);
@@ -347,6 +370,9 @@ int spawn_and_wait(const std::string &program, const std::string &directory,
     std::vector<std::string> command;
     if (options.as_unprivileged_user) {
         command = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    }
+    if (!options.host_program) {
+        command.insert(command.end(), program_emulator().begin(), program_emulator().end());
     }
     command.push_back(program);
     command.insert(command.end(), options.arguments.begin(), options.arguments.end());
@@ -430,24 +456,30 @@ bool can_run_unprivileged() {
 #ifdef _WIN32
     return false;
 #else
-    if (geteuid() != 0) {
-        return false;
-    }
-    const char *search_path = std::getenv("PATH");
-    std::string directories = search_path != nullptr ? search_path : "/usr/bin:/bin";
-    for (std::size_t start = 0; start <= directories.size();) {
-        std::size_t end = directories.find(':', start);
-        if (end == std::string::npos) {
-            end = directories.size();
-        }
-        const std::string candidate = directories.substr(start, end - start) + "/setpriv";
-        if (access(candidate.c_str(), X_OK) == 0) {
-            return true;
-        }
-        start = end + 1;
-    }
-    return false;
+    // Tried once: being root does not mean the switch works.
+    static const bool can_switch =
+        geteuid() == 0 &&
+        std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true >/dev/null 2>&1") ==
+            0;
+    return can_switch;
 #endif
+}
+
+const std::vector<std::string> &program_emulator() {
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> split;
+        const std::string joined = ZK_PROGRAM_EMULATOR; // words joined by '|'
+        for (std::size_t start = 0; start < joined.size();) {
+            std::size_t end = joined.find('|', start);
+            if (end == std::string::npos) {
+                end = joined.size();
+            }
+            split.push_back(joined.substr(start, end - start));
+            start = end + 1;
+        }
+        return split;
+    }();
+    return words;
 }
 
 bool can_limit_file_size() {

@@ -40,6 +40,8 @@ void unset_environment(const std::string &name);
 std::int64_t status_size(const std::string &path);
 // A FIFO at path; not on Windows.
 void make_fifo(const std::string &path);
+// Dates the file at 2040-01-01, past the end of 32-bit time.
+void date_past_2038(const std::string &path);
 
 // The two-line fatal report: the first line names the file and the failed
 // step; the second names the file and gives the reason.
@@ -83,6 +85,9 @@ struct run_options {
     std::vector<int> closed_descriptors{};
     bool output_reader_gone = false;
     int descriptor_limit = -1; // RLIMIT_NOFILE, when 0 or more; not on Windows
+    // A program of the machine itself (sleep, yes), never run through the
+    // emulator that runs the programs built here.
+    bool host_program = false;
 };
 
 struct run_result {
@@ -94,8 +99,14 @@ struct run_result {
 run_result run_program(const std::string &program, const std::string &directory,
                        const run_options &options);
 
-// Whether this run can switch to an unprivileged user (it is root and
-// setpriv is there).
+// Whether this run can switch to an unprivileged user: it is root, and
+// setpriv can switch (it cannot, for one, in a user namespace that maps only
+// root).
 bool can_run_unprivileged();
+
+// The command that runs the programs built here where they do not run
+// natively (qemu-user for another architecture); empty where they do. Wine
+// runs the whole suite on Windows builds, and needs none of this.
+const std::vector<std::string> &program_emulator();
 // Whether a run can be given a file size limit.
 bool can_limit_file_size();

@@ -27,6 +27,7 @@ TEST_F(RunProgramTest, AProgramPastItsTimeLimitIsKilled) {
     run_options options;
     options.arguments = {"60"};
     options.time_limit = std::chrono::seconds(1);
+    options.host_program = true;
     run_result result{};
     EXPECT_NONFATAL_FAILURE(result = run_program("sleep", directory, options),
                             "ran past its time limit of 1 s and was killed");
@@ -34,8 +35,10 @@ TEST_F(RunProgramTest, AProgramPastItsTimeLimitIsKilled) {
 }
 
 TEST_F(RunProgramTest, AProgramThatFloodsItsOutputIsKilled) {
+    run_options options;
+    options.host_program = true;
     run_result result{};
-    EXPECT_NONFATAL_FAILURE(result = run_program("yes", directory, {}),
+    EXPECT_NONFATAL_FAILURE(result = run_program("yes", directory, options),
                             "printed more than 16777216 bytes and was killed");
     EXPECT_EQ(result.status, -1);
     EXPECT_LT(static_cast<std::int64_t>(result.output.size()), 4 * OUTPUT_LIMIT);

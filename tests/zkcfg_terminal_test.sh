@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Drives zkcfg in a real terminal, as a player would: waits for the prompt,
 # types answers, reads the screen, and checks what ZK.CFG holds afterwards.
+# Usage: zkcfg_terminal_test.sh [EMULATOR...] ZKCFG
 set -euo pipefail
 
-program=$1
+command=$(printf '%q ' "$@")
 if ! command -v tmux >/dev/null 2>&1; then
     echo "tmux is not installed: skipping the terminal test"
     exit 77
@@ -41,7 +42,7 @@ count_prompts() {
 
 printf '\001\000\001\001' >"$game/ZK.CFG"
 tmux -L "$socket" -f /dev/null new-session -d -s zk -x 80 -y 60 \
-    "cd '$game' && '$program'; echo \"[exit \$?]\"; sleep 60"
+    "cd '$game' && $command; echo \"[exit \$?]\"; sleep 60"
 
 # The prompt is on the screen, waiting, before anything is typed.
 wait_for '^option: ?$' # capture-pane trims the blank after the colon

@@ -201,6 +201,17 @@ TEST_F(ZkcfgTest, EndOfInputQuitsWithoutSaving) {
     }
 }
 
+TEST_F(ZkcfgTest, AFileDatedPast2038IsLoadedAsAnyOther) {
+    write_bytes(file_path, {0, 1, 0, 1});
+    date_past_2038(file_path);
+    run_options answers;
+    answers.input = "3\n4\n";
+    const run_result result = run_program(PROGRAM, directory, answers);
+    EXPECT_EQ(result.output, menu(0, 1, 0) + menu(0, 1, 1));
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(read_bytes(file_path), (bytes{0, 1, 1, 1}));
+}
+
 TEST_F(ZkcfgTest, WrongSizeIsRefusedBeforeTheMenu) {
     for (const std::size_t size : {1, 3, 5, 100}) {
         const bytes content(size, 1);
