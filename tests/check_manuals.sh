@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The manual pages must format without a single warning.
+# The manual pages must format without a single warning, by groff and by
+# mandoc. A missing formatter skips the check, but fails it under CI=true,
+# where both are installed.
 set -euo pipefail
-if ! command -v groff >/dev/null 2>&1; then
-    echo "groff is not installed: skipping the manual page check"
-    exit 77
-fi
+for tool in groff mandoc; do
+    if ! command -v "$tool" >/dev/null 2>&1; then
+        echo "$tool is not installed: the manual pages cannot be checked"
+        [ "${CI:-}" = true ] && exit 1
+        exit 77
+    fi
+done
 status=0
 for page in "$@"; do
     warnings=$(groff -man -ww -z "$page" 2>&1)
-    if command -v mandoc >/dev/null 2>&1; then
-        warnings+=$(mandoc -Tlint -W warning "$page" 2>&1 || true)
-    fi
+    warnings+=$(mandoc -Tlint -W warning "$page" 2>&1 || true)
     if [ -n "$warnings" ]; then
         echo "$page:"
         echo "$warnings"

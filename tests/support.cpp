@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <sys/stat.h>
 #include <thread>
-#include <ctime>
 
 #ifdef _WIN32
 #include <sys/utime.h>
@@ -456,11 +456,19 @@ bool can_run_unprivileged() {
 #ifdef _WIN32
     return false;
 #else
+    if (geteuid() != 0) {
+        return false;
+    }
+    // Under CI, which installs setpriv, its absence is a failure, not a skip.
+    const char *ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true" &&
+        std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "setpriv is not installed (package util-linux)";
+    }
     // Tried once: being root does not mean the switch works.
     static const bool can_switch =
-        geteuid() == 0 &&
         std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true >/dev/null 2>&1") ==
-            0;
+        0;
     return can_switch;
 #endif
 }

@@ -6,7 +6,8 @@ set -euo pipefail
 
 command=$(printf '%q ' "$@")
 if ! command -v tmux >/dev/null 2>&1; then
-    echo "tmux is not installed: skipping the terminal test"
+    echo "tmux is not installed: the terminal test cannot run"
+    [ "${CI:-}" = true ] && exit 1 # CI installs it
     exit 77
 fi
 
