@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,9 +67,20 @@ std::vector<std::uint8_t> make_map() {
 
 } // namespace
 
+constexpr const char *USAGE =
+    "Usage: make_sample_game DIRECTORY\n"
+    "Writes a synthetic Thalvenor saved game into DIRECTORY, which must exist:\n"
+    "PARTY.ZKD with no party formed, KORVALD.ZKD with transports and monsters\n"
+    "on the map, and ZK.CFG with the default settings. Files there of these\n"
+    "names are overwritten.\n";
+
 int main(int argc, char *argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_sample_game DIRECTORY\n");
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::printf("%s", USAGE);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "%s", USAGE);
         return 2;
     }
     const std::string directory = argv[1];
