@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Installs a build into a prefix of a user's own and checks that the programs
 # and their manual pages are where PATH and man find them; then builds the
-# Debian package from the sources with Debian's own tools, with its tests and
-# without them, and checks what it holds and that lintian finds nothing to
-# warn about.
+# Debian package from the sources with Debian's own tools, with its tests,
+# and again without them in another directory, which must give the same
+# package byte for byte; checks what it holds, that lintian finds nothing to
+# warn about, and runs its as-installed tests with autopkgtest.
 # Usage: check_install.sh BUILD_DIR SOURCE_DIR
+# Ends with 77 (skipped) where a tool that a step needs is missing, but
+# under CI=true, where everything is installed, that is a failure.
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
 source_dir=$(cd "$2" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+cleanup() {
+    rm -rf "$work"
+}
+trap cleanup EXIT
 fail() {
     echo "FAIL: $1"
     exit 1
+}
+# A step that cannot run here: skipped, or failed under CI.
+cannot_check() {
+    if [ "${CI:-}" = true ]; then
+        fail "$1"
+    fi
+    echo "SKIPPED: $1"
+    exit 77
 }
 
 # man finds a page for the program through PATH, as man-db does for
@@ -21,6 +35,14 @@ fail() {
 find_page() {
     env -u MANPATH PATH="$1:/usr/bin:/bin" man -w "$2"
 }
+
+command -v man >/dev/null 2>&1 || cannot_check "man is not installed (package man-db)"
+command -v dpkg-buildpackage >/dev/null 2>&1 ||
+    cannot_check "dpkg-buildpackage is not installed (package dpkg-dev)"
+if ! unmet=$(cd "$source_dir" && dpkg-checkbuilddeps 2>&1); then
+    cannot_check "the package's build dependencies are missing: ${unmet#*: }"
+fi
+command -v lintian >/dev/null 2>&1 || cannot_check "lintian is not installed"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -30,45 +52,47 @@ for file in bin/zkreset bin/zkcfg share/man/man6/zkreset.6 share/man/man6/zkcfg.
 done
 [ -x "$prefix/bin/zkreset" ] && [ -x "$prefix/bin/zkcfg" ] ||
     fail "the installed programs are not executable"
-if command -v man >/dev/null 2>&1; then
-    for program in zkreset zkcfg; do
-        page=$(find_page "$prefix/bin" "$program") || fail "man finds no page for $program"
-        [ "$page" = "$prefix/share/man/man6/$program.6" ] || fail "man found $page for $program"
-    done
-fi
+for program in zkreset zkcfg; do
+    page=$(find_page "$prefix/bin" "$program") || fail "man finds no page for $program"
+    [ "$page" = "$prefix/share/man/man6/$program.6" ] || fail "man found $page for $program"
+done
 echo "cmake --install: passed"
 
-if ! command -v dpkg-buildpackage >/dev/null 2>&1; then
-    echo "dpkg-buildpackage is not installed: the Debian package is not checked"
-    exit 0
-fi
 version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 package_version=$(cd "$source_dir" && dpkg-parsechangelog -SVersion)
 [ "$version" = "$package_version" ] ||
     fail "debian/changelog is at $package_version, the project at $version"
+package_name="zktools_${version}_$(dpkg --print-architecture).deb"
 
 # dpkg-buildpackage builds in the source tree and leaves its packages beside
-# it: a copy of the sources, without builds, is built in the scratch folder.
-tree="$work/zktools-$version"
-mkdir "$tree"
-(cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
-    --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) | tar -xf - -C "$tree"
+# it: a copy of the sources, without builds, is built in a folder of its own.
+# Prints the folder.
+copy_sources() {
+    local folder="$work/$1"
+    mkdir -p "$folder/zktools-$version"
+    (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
+        --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) |
+        tar -xf - -C "$folder/zktools-$version"
+    echo "$folder"
+}
 build_package() {
-    local log=$1
-    shift
-    if ! (cd "$tree" && "$@" dpkg-buildpackage -us -uc -b >"$log" 2>&1); then
+    local folder=$1 log=$2
+    shift 2
+    if ! (cd "$folder/zktools-$version" && "$@" dpkg-buildpackage -us -uc -b >"$log" 2>&1); then
         tail -n 60 "$log"
         fail "dpkg-buildpackage failed"
     fi
+    [ -f "$folder/$package_name" ] || fail "dpkg-buildpackage made no $package_name"
 }
-build_package "$work/with-tests.log" env
+first=$(copy_sources first)
+build_package "$first" "$work/with-tests.log" env
 grep -q "tests passed, 0 tests failed" "$work/with-tests.log" ||
     fail "the package build ran no tests"
 
-package="$work/zktools_${version}_$(dpkg --print-architecture).deb"
+package="$first/$package_name"
 info=$(dpkg-deb --info "$package")
 contents=$(dpkg-deb --contents "$package" | awk '{print $NF}')
-for field in "Package: zktools" "Section: games" "Priority: optional" \
+for field in "Package: zktools" "Section: contrib/games" "Priority: optional" \
     "Description: saved game tools for the ZK upgrade of Thalvenor"; do
     grep -qF -- "$field" <<<"$info" || fail "the package's control lacks \"$field\""
 done
@@ -88,28 +112,56 @@ root="$work/root"
 dpkg-deb -x "$package" "$root"
 [ "$("$root/usr/games/zkreset" --version)" = "zkreset (zktools) $version" ] ||
     fail "the packaged zkreset does not run"
-if command -v man >/dev/null 2>&1; then
-    for program in zkreset zkcfg; do
-        page=$(find_page "$root/usr/games" "$program") || fail "man finds no page for $program"
-        [ "$page" = "$root/usr/share/man/man6/$program.6.gz" ] ||
-            fail "man found $page for $program"
-    done
-fi
+for program in zkreset zkcfg; do
+    page=$(find_page "$root/usr/games" "$program") || fail "man finds no page for $program"
+    [ "$page" = "$root/usr/share/man/man6/$program.6.gz" ] || fail "man found $page for $program"
+done
 
-if command -v lintian >/dev/null 2>&1; then
-    lintian_status=0
-    lintian --fail-on error,warning --display-info "$package" >"$work/lintian.log" 2>&1 ||
-        lintian_status=$?
-    grep -v '^running with root privileges' "$work/lintian.log" || true
-    [ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
-else
-    echo "lintian is not installed: the package is not checked by it"
-fi
+lintian_status=0
+lintian --fail-on error,warning --display-info "$package" >"$work/lintian.log" 2>&1 ||
+    lintian_status=$?
+grep -v '^running with root privileges' "$work/lintian.log" || true
+[ "$lintian_status" -eq 0 ] || fail "lintian reports errors or warnings"
 
-# Without the tests, GoogleTest is not even looked for.
-build_package "$work/nocheck.log" env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck
-if grep -qiE 'googletest|GTest|tests passed' "$work/nocheck.log" "$tree"/obj-*/CMakeCache.txt; then
+# Without the tests, GoogleTest is not even looked for; and from another
+# directory, the package is the same to the byte.
+second=$(copy_sources second)
+build_package "$second" "$work/nocheck.log" env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck
+if grep -qiE 'googletest|GTest|tests passed' "$work/nocheck.log" \
+    "$second/zktools-$version"/obj-*/CMakeCache.txt; then
     fail "the nocheck build used the test suite"
 fi
-[ -f "$package" ] || fail "the nocheck build made no package"
+cmp "$package" "$second/$package_name" ||
+    fail "two builds of the same sources made different packages"
 echo "Debian package: passed"
+
+# The package's as-installed tests, run by autopkgtest on this machine itself
+# (the null testbed), which installs the package for them: that needs root,
+# and the machine's packages are left as they were found.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "SKIPPED: autopkgtest installs the package, which needs root"
+    exit 77
+fi
+if dpkg-query -W zktools >/dev/null 2>&1; then
+    cannot_check "zktools is installed on this machine: autopkgtest would replace it"
+fi
+command -v autopkgtest >/dev/null 2>&1 || cannot_check "autopkgtest is not installed"
+packages_before=$(dpkg-query -W)
+trap 'dpkg --purge zktools >/dev/null 2>&1 || true; cleanup' EXIT
+# apt's own user reads the package from here.
+chmod 755 "$work" "$first"
+autopkgtest_status=0
+autopkgtest "$package" "$first/zktools-$version/" -- null >"$work/autopkgtest.log" 2>&1 ||
+    autopkgtest_status=$?
+if [ "$autopkgtest_status" -ne 0 ]; then
+    tail -n 40 "$work/autopkgtest.log"
+    fail "autopkgtest ended with status $autopkgtest_status"
+fi
+# The summary: a line for each test.
+awk '/@@@@@ summary$/ { shown = 1; next } /^autopkgtest \[/ { shown = 0 } shown' \
+    "$work/autopkgtest.log"
+dpkg --purge zktools >/dev/null
+packages_after=$(dpkg-query -W)
+[ "$packages_before" = "$packages_after" ] ||
+    fail "the machine's packages changed: $(diff <(echo "$packages_before") <(echo "$packages_after"))"
+echo "autopkgtest: passed"
