@@ -1,18 +1,28 @@
 #!/usr/bin/env python3
-"""Measures zkreset against an empty program built by the same CMake.
+"""Measures zkreset against two baselines built by the same CMake.
 
-Prints, side by side from one run:
-  1. system calls (strace -f -c) of a reset where nothing on the map needs
-     changing, and of one with 512 transports and 32 monsters;
-  2. the median wall time of a full reset over interleaved runs, as a ratio
-     to the empty program;
+The floor (reset_floor) does a reset's reads and writes with nothing else:
+each game file checked, opened and read once, and one write for each block
+that the reset writes. The empty program does nothing: it is the price of
+starting a process. Prints, side by side from one run:
+  1. system calls (strace -f -c) of each program, where nothing on the map
+     needs changing and on a busy map; before any timing, for every map,
+     that zkreset and the floor make the same number of each call on the
+     game files and standard output, and leave the same files;
+  2. the wall time of a full reset over interleaved rounds: per map, the
+     median and quartiles of the per-round ratios of zkreset to the floor,
+     and what the busy map's writes cost over the quiet map's;
   3. clearing a 1 GiB party file: throughput against dd on the same file,
      and peak memory against the empty program.
+Each target line says "met" or "MISSED"; a missed target, or a floor out of
+step with zkreset, ends the script with status 1.
 
 Usage: bench/run_bench.py BUILD_DIR [--runs N] [--gib N]
 """
 import argparse
+import collections
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -21,7 +31,11 @@ import tempfile
 import time
 
 MAP_SIZE = 4648
+SQUARES = 64 * 64
 WHIRLPOOL_SQUARE = 58 * 64 + 5
+TRANSPORTS = {0x28: 0x04, 0x88: 0x04, 0x2C: 0x00, 0x30: 0x00}
+FLOOR_TILES = (0x00, 0x04, 0x08, 0x0C)
+GAME_FILES = ("PARTY.ZKD", "KORVALD.ZKD")
 
 
 def party_bytes(size=64):
@@ -47,18 +61,36 @@ def sample_map():
 
 
 def busy_map():
-    """512 transports and 32 monsters standing on plain squares."""
+    """512 transports, and 32 monsters on squares of their own, 4 of them
+    on a transport's square."""
     data = bytearray(quiet_map())
     codes = (0x28, 0x88, 0x2C, 0x30)
     for index in range(512):
         data[index * 7 + 3] = codes[index % 4]
     for entry in range(32):
         row, col = 40 + entry // 8, 8 * (entry % 8) + 1
-        data[row * 64 + col] = 0x10
+        if data[row * 64 + col] not in TRANSPORTS:
+            data[row * 64 + col] = 0x10
         data[4512 + entry] = 0x44
         data[4544 + entry] = col
         data[4576 + entry] = row
     return bytes(data)
+
+
+def squares_written(korvald):
+    """How many single squares a reset writes besides the whirlpool's."""
+    squares = bytearray(korvald[:SQUARES])
+    written = 0
+    for offset, tile in enumerate(squares):
+        if tile in TRANSPORTS:
+            squares[offset] = TRANSPORTS[tile]
+            written += 1
+    for entry in range(32):
+        tile, col, row = korvald[4512 + entry], korvald[4544 + entry], korvald[4576 + entry]
+        if row < 64 and col < 64 and squares[row * 64 + col] not in FLOOR_TILES:
+            squares[row * 64 + col] = tile
+            written += 1
+    return written
 
 
 def lay_out(directory, party, korvald):
@@ -66,6 +98,14 @@ def lay_out(directory, party, korvald):
         file.write(party)
     with open(os.path.join(directory, "KORVALD.ZKD"), "wb") as file:
         file.write(korvald)
+
+
+def read_game(directory):
+    contents = []
+    for name in GAME_FILES:
+        with open(os.path.join(directory, name), "rb") as file:
+            contents.append(file.read())
+    return contents
 
 
 def count_syscalls(command, directory):
@@ -77,6 +117,58 @@ def count_syscalls(command, directory):
             if fields and fields[-1] == "total":
                 return int(fields[3])
     raise RuntimeError("no total in the strace summary")
+
+
+CALL = re.compile(r"^\d+\s+(\w+)\((.*)$")
+
+
+def game_file_calls(command, directory):
+    """Each call on a game file or on standard output, counted by call and
+    file (strace -y names the file behind every descriptor); and what the
+    program printed."""
+    with tempfile.NamedTemporaryFile("r", suffix=".strace") as trace:
+        printed = subprocess.run(["strace", "-f", "-y", "-o", trace.name] + command,
+                                 cwd=directory, stdout=subprocess.PIPE, check=True).stdout
+        calls = collections.Counter()
+        for line in trace.read().splitlines():
+            match = CALL.match(line)
+            if not match:
+                continue
+            name, arguments = match.groups()
+            for file in GAME_FILES:
+                if f'"{file}"' in arguments or f"/{file}>" in arguments:
+                    calls[(name, file)] += 1
+                    break
+            else:
+                if arguments.startswith("1<"):
+                    calls[(name, "standard output")] += 1
+        return calls, printed
+
+
+def check_in_step(zkreset, floor, maps, game):
+    """zkreset and the floor make the same calls on each map and leave the
+    same files; the floor measures nothing otherwise."""
+    in_step = True
+    for name, korvald in maps.items():
+        lay_out(game, party_bytes(), korvald)
+        zkreset_calls, zkreset_printed = game_file_calls([zkreset], game)
+        zkreset_files = read_game(game)
+        lay_out(game, party_bytes(), korvald)
+        floor_calls, floor_printed = game_file_calls([floor], game)
+        floor_files = read_game(game)
+        for call in sorted(set(zkreset_calls) | set(floor_calls)):
+            if zkreset_calls[call] != floor_calls[call]:
+                print(f"   {name}: {call[0]} on {call[1]}: zkreset {zkreset_calls[call]}, "
+                      f"floor {floor_calls[call]}")
+                in_step = False
+        for file, ours, theirs in zip(GAME_FILES, zkreset_files, floor_files):
+            if ours != theirs:
+                print(f"   {name}: zkreset and the floor leave different {file}")
+                in_step = False
+        if zkreset_printed != floor_printed:
+            print(f"   {name}: zkreset and the floor print different lines")
+            in_step = False
+    return in_step
 
 
 def run_timed(command, directory):
@@ -95,47 +187,91 @@ def peak_memory(command, directory):
         return int(report.read().split()[-1])
 
 
+missed = []
+
+
+def target(met, text):
+    """The target's verdict, to end a line with."""
+    if not met:
+        missed.append(text)
+    return f"(target: {text}, {'met' if met else 'MISSED'})"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", help="the CMake build directory")
-    parser.add_argument("--runs", type=int, default=201, help="interleaved runs for timing")
+    parser.add_argument("--runs", type=int, default=201, help="interleaved rounds for timing")
     parser.add_argument("--gib", type=int, default=1, help="party file size for the clear")
     args = parser.parse_args()
     zkreset = os.path.abspath(os.path.join(args.build, "reset", "zkreset"))
+    floor = os.path.abspath(os.path.join(args.build, "bench", "reset_floor"))
     empty = os.path.abspath(os.path.join(args.build, "bench", "empty_program"))
     for needed in ("strace", "dd", "/usr/bin/time"):
         if shutil.which(needed) is None:
             sys.exit(f"{needed} is needed for the benchmark")
+    maps = {"nothing to change": quiet_map(), "sample game": sample_map(),
+            "512 transports, 32 monsters": busy_map()}
 
     with tempfile.TemporaryDirectory(prefix="zkbench-") as game:
         print("1. System calls (strace -f -c)")
+        if not check_in_step(zkreset, floor, maps, game):
+            print("   the floor is out of step with zkreset: no figure would mean anything")
+            sys.exit(1)
+        print("   zkreset and the floor make the same calls on the game files, "
+              "and leave the same files")
         baseline = count_syscalls([empty], game)
-        lay_out(game, party_bytes(), quiet_map())
-        quiet = count_syscalls([zkreset], game)
-        lay_out(game, party_bytes(), busy_map())
-        busy = count_syscalls([zkreset], game)
-        squares_more = 512 + 32
-        print(f"   empty program                        {baseline:6d}")
-        print(f"   zkreset, nothing to change           {quiet:6d}   +{quiet - baseline} "
-              f"(target: at most +24)")
-        print(f"   zkreset, 512 transports, 32 monsters {busy:6d}   "
-              f"{(busy - quiet) / squares_more:.2f} more per square written (target: at most 2)")
+        counts = {}
+        for program, command in (("floor", floor), ("zkreset", zkreset)):
+            for name in ("nothing to change", "512 transports, 32 monsters"):
+                lay_out(game, party_bytes(), maps[name])
+                counts[(program, name)] = count_syscalls([command], game)
+        quiet = counts[("zkreset", "nothing to change")]
+        busy = counts[("zkreset", "512 transports, 32 monsters")]
+        written = squares_written(maps["512 transports, 32 monsters"])
+        print(f"   empty program                             {baseline:6d}")
+        print(f"   floor, nothing to change                  "
+              f"{counts[('floor', 'nothing to change')]:6d}")
+        print(f"   floor, 512 transports, 32 monsters        "
+              f"{counts[('floor', '512 transports, 32 monsters')]:6d}")
+        print(f"   zkreset, nothing to change                {quiet:6d}   +{quiet - baseline} "
+              f"on the empty program {target(quiet - baseline <= 24, 'at most +24')}")
+        per_square = (busy - quiet) / written
+        print(f"   zkreset, 512 transports, 32 monsters      {busy:6d}   {per_square:.2f} more "
+              f"for each of its {written} squares written {target(per_square <= 2, 'at most 2')}")
 
-        print(f"2. Wall time of a full reset, median of {args.runs} interleaved runs")
-        maps = {"nothing to change": quiet_map(), "sample game": sample_map(),
-                "512 transports, 32 monsters": busy_map()}
-        times = {name: [] for name in ["empty program"] + list(maps)}
-        for _ in range(args.runs):
+        print(f"2. Wall time of a full reset, {args.runs} interleaved rounds")
+        times = collections.defaultdict(list)
+        for round_number in range(args.runs):
             times["empty program"].append(run_timed([empty], game))
+            # Who goes first changes from round to round.
+            programs = [("zkreset", zkreset), ("floor", floor)]
+            if round_number % 2:
+                programs.reverse()
             for name, korvald in maps.items():
-                lay_out(game, party_bytes(), korvald)
-                times[name].append(run_timed([zkreset], game))
+                for program, command in programs:
+                    lay_out(game, party_bytes(), korvald)
+                    times[(program, name)].append(run_timed([command], game))
         empty_median = statistics.median(times["empty program"])
-        print(f"   empty program                        {empty_median * 1e3:.3f} ms")
+        print(f"   empty program  {empty_median * 1e3:.3f} ms")
+        medians = {key: statistics.median(runs) for key, runs in times.items()}
         for name in maps:
-            median = statistics.median(times[name])
-            print(f"   {name:<36} {median * 1e3:.3f} ms   ratio {median / empty_median:.2f}"
-                  " (target: at most 1.3)")
+            ratios = [ours / theirs for ours, theirs in
+                      zip(times[("zkreset", name)], times[("floor", name)])]
+            low, middle, high = statistics.quantiles(ratios, n=4)
+            middle = statistics.median(ratios)
+            print(f"   {name}: zkreset {medians[('zkreset', name)] * 1e3:.3f} ms, "
+                  f"floor {medians[('floor', name)] * 1e3:.3f} ms")
+            print(f"      to the floor: median ratio {middle:.2f}, quartiles {low:.2f} and "
+                  f"{high:.2f} {target(middle <= 1.25, 'at most 1.25')}")
+            print(f"      to the empty program: "
+                  f"{medians[('zkreset', name)] / empty_median:.2f} (information)")
+        busy_name, quiet_name = "512 transports, 32 monsters", "nothing to change"
+        ours = medians[("zkreset", busy_name)] - medians[("zkreset", quiet_name)]
+        theirs = medians[("floor", busy_name)] - medians[("floor", quiet_name)]
+        print(f"   the busy map's writes, its time less the quiet map's: zkreset "
+              f"{ours * 1e3:.3f} ms, floor {theirs * 1e3:.3f} ms")
+        print(f"      ratio {ours / theirs:.2f} "
+              f"{target(ours <= 1.25 * theirs, 'at most 1.25 times the floor')}")
 
         size = args.gib << 30
         print(f"3. Clearing a {args.gib} GiB party file")
@@ -147,23 +283,28 @@ def main():
                 party.write(chunk)
         dd = ["dd", "if=/dev/zero", "of=PARTY.ZKD", "bs=1M", f"count={size >> 20}",
               "conv=notrunc", "status=none"]
-        dd_times, clear_times, clear_memory = [], [], []
+        dd_times, clear_times = [], []
         for _ in range(5):
             dd_times.append(run_timed(dd, game))
             with open(os.path.join(game, "KORVALD.ZKD"), "wb") as korvald:
                 korvald.write(quiet_map())
             clear_times.append(run_timed([zkreset], game))
-        clear_memory.append(peak_memory([zkreset], game))
+        clear_memory = peak_memory([zkreset], game)
         empty_memory = peak_memory([empty], game)
         dd_median = statistics.median(dd_times)
         clear_median = statistics.median(clear_times)
+        ratio = dd_median / clear_median
         print(f"   dd {size / dd_median / 2**20:.0f} MiB/s, zkreset {size / clear_median / 2**20:.0f} "
-              f"MiB/s   ratio {dd_median / clear_median:.2f} (target: at least 0.9)")
-        print(f"   peak memory: empty program {empty_memory} KiB, zkreset {max(clear_memory)} KiB"
-              f"   difference {(max(clear_memory) - empty_memory) / 1024:.2f} MiB "
-              f"(target: within 4 MiB)")
+              f"MiB/s   ratio {ratio:.2f} {target(ratio >= 0.9, 'at least 0.9')}")
+        difference = (clear_memory - empty_memory) / 1024
+        print(f"   peak memory: empty program {empty_memory} KiB, zkreset {clear_memory} KiB"
+              f"   difference {difference:.2f} MiB {target(difference <= 4, 'within 4 MiB')}")
         if os.path.getsize(party_path) != size:
             sys.exit("the party file changed length")
+
+    if missed:
+        print(f"targets missed: {len(missed)}")
+        sys.exit(1)
 
 
 if __name__ == "__main__":
