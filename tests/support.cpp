@@ -119,7 +119,7 @@ std::int64_t status_size(const std::string &path) {
 void date_past_2038(const std::string &path) {
     constexpr std::int64_t YEAR_2040 = 2208988800; // seconds since 1970
 #ifdef _WIN32
-    const __utimbuf64 times{YEAR_2040, YEAR_2040};
+    __utimbuf64 times{YEAR_2040, YEAR_2040}; // mingw takes no const
     const bool dated = _utime64(path.c_str(), &times) == 0;
 #else
     const timespec times[2] = {{static_cast<time_t>(YEAR_2040), 0},
