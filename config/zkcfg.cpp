@@ -1,5 +1,6 @@
 // zkcfg: switches the upgrade's settings in "ZK.CFG" through a numbered menu.
 #include "config.h"
+#include "console.h"
 #include "file.h"
 #include "menu.h"
 
@@ -8,21 +9,24 @@
 
 namespace {
 
-constexpr const char *USAGE =
+constexpr const char *ABOUT =
     "Usage: zkcfg\n"
     "Switches the ZK upgrade's settings in ZK.CFG, in the current directory,\n"
     "through a numbered menu: MIDI music, autosave and the frame limiter.\n"
     "Type a number and Enter; 4 saves and quits, 5 quits without saving.\n"
-    "\n"
-    "  -h, --help  print this text and end\n"
-    "  --version   print the version and end\n"
-    "\n"
-    "More in the manual page: man zkcfg\n";
-
-bool is_help_request(const char *argument) {
-    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-           std::strcmp(argument, "/?") == 0;
-}
+    "\n";
+#ifdef _WIN32
+// A Windows player knows /? and has the ZIP's README.txt, not man.
+constexpr const char *OPTIONS = "  /?, -?, -h, --help  print this text and end\n"
+                                "  --version           print the version and end\n"
+                                "\n"
+                                "More in README.txt beside this program.\n";
+#else
+constexpr const char *OPTIONS = "  -h, --help  print this text and end\n"
+                                "  --version   print the version and end\n"
+                                "\n"
+                                "More in the manual page: man zkcfg\n";
+#endif
 
 std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
     const std::uint8_t flipped = on != 0 ? 0 : 1;
@@ -37,7 +41,7 @@ int main(int argc, char *argv[]) {
     // Answered before the settings file is looked at; other arguments are
     // ignored.
     if (argc == 2 && is_help_request(argv[1])) {
-        std::printf("%s", USAGE);
+        std::printf("%s%s", ABOUT, OPTIONS);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

@@ -106,7 +106,3 @@ void file_size_error(const data_file *file, const std::string &expected) {
                                (size == 1 ? " byte" : " bytes") + ", expected " + expected;
     file_error(file, "Invalid file size", reason.c_str());
 }
-
-void prepare_console_streams() {
-    ignore_broken_pipes();
-}

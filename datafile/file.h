@@ -52,8 +52,3 @@ void seek_through_file(data_file *file, std::int64_t offset);
 // "Invalid file size", with the size found at creation and what was expected
 // ("4", "at least 4608") as the reason.
 [[noreturn]] void file_size_error(const data_file *file, const std::string &expected);
-
-// Called first by each program: a reader of standard output that goes away
-// no longer ends the run, whose file work then goes on to its end; the lines
-// nobody reads are lost.
-void prepare_console_streams();

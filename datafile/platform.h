@@ -60,3 +60,14 @@ const char *directory_error_text();
 // Writing to a pipe or socket whose reader has gone fails with an error
 // instead of ending the process.
 void ignore_broken_pipes();
+
+// What the platform says of the process's console: how many processes share
+// it (0 without one), and which standard streams are that console rather
+// than a file, a pipe or a device. POSIX reports no console.
+struct console_report {
+    std::uint32_t processes;
+    bool input;
+    bool output;
+    bool error;
+};
+console_report query_console();

@@ -190,3 +190,9 @@ const char *directory_error_text() {
 void ignore_broken_pipes() {
     std::signal(SIGPIPE, SIG_IGN);
 }
+
+console_report query_console() {
+    // A terminal here belongs to the shell or the emulator that started the
+    // program, and stays when it ends.
+    return {0, false, false, false};
+}

@@ -8,6 +8,8 @@
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 
 // The C runtime's descriptors with 64-bit sizes and offsets; every file is
 // opened in binary mode, so no byte is ever translated. Windows' file systems
@@ -103,4 +105,22 @@ const char *directory_error_text() {
 
 void ignore_broken_pipes() {
     // Windows has no such signal: a write to a pipe without a reader fails.
+}
+
+namespace {
+
+bool is_console(DWORD which) {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+} // namespace
+
+console_report query_console() {
+    // The count alone is wanted: a list too short for every process still
+    // reports how many there are.
+    DWORD processes[4];
+    const DWORD count = GetConsoleProcessList(processes, 4);
+    return {static_cast<std::uint32_t>(count), is_console(STD_INPUT_HANDLE),
+            is_console(STD_OUTPUT_HANDLE), is_console(STD_ERROR_HANDLE)};
 }

@@ -1,4 +1,5 @@
 // zkreset: prepares a saved game for a fresh start, unless a party is formed.
+#include "console.h"
 #include "file.h"
 #include "map.h"
 #include "reset.h"
@@ -8,23 +9,27 @@
 
 namespace {
 
-constexpr const char *USAGE =
+constexpr const char *ABOUT =
     "Usage: zkreset [-d]\n"
     "Prepares the Thalvenor saved game in the current directory for a fresh\n"
     "start. While a party is formed it refuses and changes nothing; otherwise\n"
     "it clears the party file PARTY.ZKD and takes the transports and monsters\n"
     "off the world map in KORVALD.ZKD.\n"
-    "\n"
-    "  -d          print every step\n"
-    "  -h, --help  print this text and end\n"
-    "  --version   print the version and end\n"
-    "\n"
-    "More in the manual page: man zkreset\n";
-
-bool is_help_request(const char *argument) {
-    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-           std::strcmp(argument, "/?") == 0;
-}
+    "\n";
+#ifdef _WIN32
+// A Windows player knows /? and has the ZIP's README.txt, not man.
+constexpr const char *OPTIONS = "  -d                  print every step\n"
+                                "  /?, -?, -h, --help  print this text and end\n"
+                                "  --version           print the version and end\n"
+                                "\n"
+                                "More in README.txt beside this program.\n";
+#else
+constexpr const char *OPTIONS = "  -d          print every step\n"
+                                "  -h, --help  print this text and end\n"
+                                "  --version   print the version and end\n"
+                                "\n"
+                                "More in the manual page: man zkreset\n";
+#endif
 
 } // namespace
 
@@ -32,7 +37,7 @@ int main(int argc, char *argv[]) {
     prepare_console_streams();
     // Answered before any game file is touched.
     if (argc == 2 && is_help_request(argv[1])) {
-        std::printf("%s", USAGE);
+        std::printf("%s%s", ABOUT, OPTIONS);
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

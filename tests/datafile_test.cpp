@@ -1,5 +1,6 @@
 // The data file module on its own: what each operation does to the file, and
 // its fatal report, seen from outside the process.
+#include "console.h"
 #include "file.h"
 #include "support.h"
 
@@ -400,6 +401,22 @@ TEST_F(DataFileTest, CloseOfANeverOpenedRecordLeavesTheFileAlone) {
     close_data_file(create_data_file("EMPTY"));
     EXPECT_FALSE(path_exists("MISSING"));
     EXPECT_EQ(read_bytes("EMPTY"), bytes{});
+}
+
+// A double-clicked program has a console of its own that closes with it;
+// at a prompt the shell shares the console, and a redirected stream means
+// someone else reads or writes it.
+TEST(ConsoleWindow, OnlyAConsoleOfItsOwnOnAllThreeStreamsIsHeldOpen) {
+    for (const std::uint32_t processes : {0U, 1U, 2U, 3U}) {
+        for (int consoles = 0; consoles < 8; ++consoles) {
+            const console_report console{processes, (consoles & 1) != 0, (consoles & 2) != 0,
+                                         (consoles & 4) != 0};
+            SCOPED_TRACE(testing::Message()
+                         << processes << " processes, input " << console.input << ", output "
+                         << console.output << ", error " << console.error);
+            EXPECT_EQ(is_own_console_window(console), processes == 1 && consoles == 7);
+        }
+    }
 }
 
 } // namespace

@@ -219,9 +219,9 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     // Nothing but the single exact "-d" turns the detail lines on, and
     // only a help or version request on its own keeps the reset from running.
     const std::vector<std::vector<std::string>> quiet_command_lines = {
-        {"-D"},       {"/d"},       {"d"},           {"-d "},       {"--d"},
-        {"-d", "-d"}, {"-d", "x"},  {"x", "-d"},     {"--debug"},   {"-help"},
-        {"--HELP"},   {"-h", "-d"}, {"--help", "x"}, {"--version "}};
+        {"-D"},          {"/d"},         {"d"},       {"-d "},   {"--d"},     {"-d", "-d"},
+        {"-d", "x"},     {"x", "-d"},    {"--debug"}, {"-help"}, {"--HELP"},  {"-h", "-d"},
+        {"--help", "x"}, {"--version "}, {"-??"},     {"?"},     {"-?", "-d"}};
     for (const std::vector<std::string> &arguments : quiet_command_lines) {
         check({.name = "arguments " + testing::PrintToString(arguments),
                .arguments = arguments,
@@ -235,7 +235,7 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
 
 TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
     const bytes map = quiet_map();
-    for (const char *request : {"-h", "--help", "/?", "--version"}) {
+    for (const char *request : {"-h", "--help", "/?", "-?", "--version"}) {
         SCOPED_TRACE(request);
         lay_out({.party = party_file(0), .map = map});
         const run_result result = run({request});
@@ -245,7 +245,15 @@ TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
             EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
-            EXPECT_THAT(result.output, testing::HasSubstr("man zkreset"));
+            // Each platform points to the help that its players have.
+            if (ON_WINDOWS) {
+                EXPECT_THAT(result.output, testing::HasSubstr("  /?, -?, -h, --help  "));
+                EXPECT_THAT(result.output,
+                            testing::EndsWith("\nMore in README.txt beside this program.\n"));
+            } else {
+                EXPECT_THAT(result.output,
+                            testing::EndsWith("\nMore in the manual page: man zkreset\n"));
+            }
         }
         EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
         EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);

@@ -300,7 +300,7 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
 }
 
 TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
-    for (const char *request : {"-h", "--help", "/?", "--version"}) {
+    for (const char *request : {"-h", "--help", "/?", "-?", "--version"}) {
         SCOPED_TRACE(request);
         run_options options;
         options.arguments = {request};
@@ -312,7 +312,15 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
             EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
-            EXPECT_THAT(absent.output, testing::HasSubstr("man zkcfg"));
+            // Each platform points to the help that its players have.
+            if (ON_WINDOWS) {
+                EXPECT_THAT(absent.output, testing::HasSubstr("  /?, -?, -h, --help  "));
+                EXPECT_THAT(absent.output,
+                            testing::EndsWith("\nMore in README.txt beside this program.\n"));
+            } else {
+                EXPECT_THAT(absent.output,
+                            testing::EndsWith("\nMore in the manual page: man zkcfg\n"));
+            }
         }
         EXPECT_FALSE(path_exists(file_path));
 
@@ -324,7 +332,7 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
     }
     // Any other arguments are ignored: the menu comes as without them.
     for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"-d"}, {"--help", "x"}, {"-H"}, {"--versions"}}) {
+         {std::vector<std::string>{"-d"}, {"--help", "x"}, {"-H"}, {"--versions"}, {"-?", "x"}}) {
         run_options options;
         options.arguments = arguments;
         options.input = "2\n4\n";

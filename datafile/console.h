@@ -1,0 +1,20 @@
+// What both programs share at the console: which arguments ask for help,
+// and how a run starts and ends there.
+#pragma once
+
+#include "platform.h"
+
+// "-h", "--help", "/?" and "-?": one argument that asks for the usage text.
+bool is_help_request(const char *argument);
+
+// Whether the program has a console window of its own that closes when it
+// ends, as Explorer gives a double-clicked program: no other process shares
+// the console, and standard input, output and error are all that console.
+bool is_own_console_window(const console_report &console);
+
+// Called first by each program. A reader of standard output that goes away
+// no longer ends the run, whose file work then goes on to its end; the lines
+// nobody reads are lost. In a console window of its own, the program's last
+// act, after a fatal report too, is to ask for Enter and wait for it, so that
+// its outcome stays on the screen.
+void prepare_console_streams();
