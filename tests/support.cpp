@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 
@@ -346,7 +347,7 @@ bool prepare_child(const std::string &directory, const run_options &options,
     for (const auto &[name, value] : options.environment) {
         // A library to preload is the emulated program's, not the emulator's.
         if (name == "LD_PRELOAD" && !options.host_program && !program_emulator().empty()) {
-            setenv("QEMU_SET_ENV", (name + "=" + value).c_str(), 1);
+            setenv("QEMU_SET_ENV", (name + '=').append(value).c_str(), 1);
         } else {
             setenv(name.c_str(), value.c_str(), 1);
         }
@@ -459,16 +460,19 @@ bool can_run_unprivileged() {
     if (geteuid() != 0) {
         return false;
     }
-    // Under CI, which installs setpriv, its absence is a failure, not a skip.
-    const char *ci = std::getenv("CI");
-    if (ci != nullptr && std::string(ci) == "true" &&
-        std::system("command -v setpriv >/dev/null 2>&1") != 0) {
-        ADD_FAILURE() << "setpriv is not installed (package util-linux)";
-    }
     // Tried once: being root does not mean the switch works.
-    static const bool can_switch =
-        std::system("setpriv --reuid=nobody --regid=nogroup --clear-groups true >/dev/null 2>&1") ==
-        0;
+    static const bool can_switch = [] {
+        run_options options;
+        options.as_unprivileged_user = true;
+        options.host_program = true;
+        const run_result tried = run_program("true", fs::temp_directory_path().string(), options);
+        // Under CI, which installs setpriv, its absence is a failure, not a skip.
+        const char *ci = std::getenv("CI");
+        if (tried.status == 127 && ci != nullptr && std::string(ci) == "true") {
+            ADD_FAILURE() << "setpriv is not installed (package util-linux)";
+        }
+        return tried.status == 0;
+    }();
     return can_switch;
 #endif
 }
@@ -476,13 +480,15 @@ bool can_run_unprivileged() {
 const std::vector<std::string> &program_emulator() {
     static const std::vector<std::string> words = [] {
         std::vector<std::string> split;
-        const std::string joined = ZK_PROGRAM_EMULATOR; // words joined by '|'
+        // The words joined by '|'; empty on builds that run natively.
+        // NOLINTNEXTLINE(readability-redundant-string-init): empty on some builds only
+        constexpr std::string_view joined = ZK_PROGRAM_EMULATOR;
         for (std::size_t start = 0; start < joined.size();) {
             std::size_t end = joined.find('|', start);
-            if (end == std::string::npos) {
+            if (end == std::string_view::npos) {
                 end = joined.size();
             }
-            split.push_back(joined.substr(start, end - start));
+            split.emplace_back(joined.substr(start, end - start));
             start = end + 1;
         }
         return split;
