@@ -732,7 +732,12 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
         }
     }
     // With no descriptor above 2 allowed, the party file cannot be moved off
-    // standard input, and the report says why.
+    // standard input, and the report says why. (The sanitizers' runtime
+    // cannot start so: it loops, trying to move a file of its own off
+    // standard input.)
+    if (SANITIZED_BUILD) {
+        return;
+    }
     run_options at_limit;
     at_limit.closed_descriptors = {0};
     at_limit.descriptor_limit = 3;

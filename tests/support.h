@@ -20,6 +20,8 @@ constexpr bool ON_WINDOWS = true;
 #else
 constexpr bool ON_WINDOWS = false;
 #endif
+// Built with the sanitizers, whose runtime starts before main.
+constexpr bool SANITIZED_BUILD = ZK_SANITIZED_BUILD != 0;
 
 // A fresh directory under the system's temporary directory, removed with all
 // it holds by remove_scratch_directory.
