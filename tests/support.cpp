@@ -107,16 +107,6 @@ void unset_environment(const std::string &name) {
 #endif
 }
 
-std::int64_t status_size(const std::string &path) {
-#ifdef _WIN32
-    struct _stat64 status {};
-    return _stat64(path.c_str(), &status) == 0 ? status.st_size : -1;
-#else
-    struct stat status {};
-    return stat(path.c_str(), &status) == 0 ? status.st_size : -1;
-#endif
-}
-
 void date_past_2038(const std::string &path) {
     constexpr std::int64_t YEAR_2040 = 2208988800; // seconds since 1970
 #ifdef _WIN32

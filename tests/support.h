@@ -38,8 +38,6 @@ void empty_directory(const std::string &directory);
 // Environment variables of the test process itself, and of what it starts.
 void set_environment(const std::string &name, const std::string &value);
 void unset_environment(const std::string &name);
-// The size that the platform's status query reports, as the programs see it.
-std::int64_t status_size(const std::string &path);
 // A FIFO at path; not on Windows.
 void make_fifo(const std::string &path);
 // Dates the file at 2040-01-01, past the end of 32-bit time.
