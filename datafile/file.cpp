@@ -37,6 +37,7 @@ data_file *create_data_file(const char *path) {
     file->name = path;
     const platform_status found = query_platform_path(path);
     refuse_unless_usable(file, found);
+    file->resolved_path = found.resolved_path;
     file->status.size = found.size;
     file->absent_or_empty = found.kind == file_kind::absent || found.size == 0 ? 1 : 0;
     return file;
@@ -47,7 +48,7 @@ void open_data_file(data_file *file, const char *mode) {
         mode = file->absent_or_empty != 0 ? "w+" : "r+";
     }
     file->stream.emplace();
-    if (!open_stream(*file->stream, file->name.c_str(), mode)) {
+    if (!open_stream(*file->stream, file->resolved_path.c_str(), mode)) {
         file->stream.reset();
         file_error(file, "Could not open file");
     }

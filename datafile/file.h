@@ -14,7 +14,10 @@ struct file_status {
 };
 
 struct data_file {
-    std::string name; // exactly as passed to create_data_file
+    std::string name; // exactly as passed to create_data_file; names every report
+    // What the status query at creation found name to stand for, and so what
+    // is opened: name itself, or the one entry that matches it by case.
+    std::string resolved_path;
     std::optional<file_stream> stream;
     // 1 when, at creation, the file did not exist or held no bytes.
     std::uint8_t absent_or_empty;

@@ -14,7 +14,8 @@ constexpr platform_handle NO_PLATFORM_HANDLE = -1;
 // not exist as written names the one entry of its directory that matches it
 // ignoring ASCII case, if exactly one does: game files copied from DOS often
 // carry lower-case names. The exact name always wins, and an entry that
-// names nothing (a dangling link) is no match.
+// names nothing (a dangling link) is no match. The status query decides this
+// once, and what it resolved is the path to open; the open looks no further.
 
 // What a status query found at a path, or at an open handle.
 enum class file_kind {
@@ -28,17 +29,21 @@ enum class file_kind {
 
 struct platform_status {
     file_kind kind;
-    std::int64_t size;                // in bytes, for a regular file; else 0
+    std::int64_t size; // in bytes, for a regular file; else 0
+    // From a path: the path as passed, or its directory plus the one entry
+    // that matches it by case. Empty from a handle.
+    std::string resolved_path;
     std::vector<std::string> matches; // for ambiguous: the names, in byte order
 };
 
 platform_status query_platform_path(const char *path);
 platform_status query_platform_handle(platform_handle handle);
 
-// Opens path in one of the stream modes "r", "r+", "w", "w+", each optionally
-// with "b"; "w" creates the file only when no entry matches. Files are always
-// opened untranslated, and never as a standard input, output or error
-// descriptor. NO_PLATFORM_HANDLE on failure.
+// Opens path, exactly as given, in one of the stream modes "r", "r+", "w",
+// "w+", each optionally with "b"; "w" creates the file when it is missing and
+// empties it when it is there. Files are always opened untranslated, and
+// never as a standard input, output or error descriptor. NO_PLATFORM_HANDLE
+// on failure.
 platform_handle open_platform_file(const char *path, const char *mode);
 
 // Reads up to count bytes at offset; the number read, 0 at the end of the

@@ -1,10 +1,10 @@
 #include "platform.h"
 
-#include <algorithm>
+#include "name_posix.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -17,58 +17,12 @@ static_assert(sizeof(off_t) == 8, "file offsets must be 64 bits wide");
 
 namespace {
 
-bool equal_ignoring_ascii_case(const char *left, const char *right) {
-    const auto lower = [](char character) {
-        return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
-                                                    : character;
-    };
-    for (; *left != '\0' && *right != '\0'; ++left, ++right) {
-        if (lower(*left) != lower(*right)) {
-            return false;
-        }
-    }
-    return *left == *right;
-}
-
-// The entries of path's directory that match its last part ignoring ASCII
-// case and name something, as paths, sorted by byte value; none when the
-// exact name is listed after all. Called only after a call on path failed
-// with ENOENT, which errno still says afterwards.
-std::vector<std::string> find_case_matches(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    const std::string directory = slash != nullptr ? std::string(path, slash + 1) : std::string();
-    const char *wanted = slash != nullptr ? slash + 1 : path;
-    std::vector<std::string> matches;
-    if (DIR *listing = opendir(directory.empty() ? "." : directory.c_str())) {
-        // readdir_r is deprecated: readdir is safe on a stream of one's own.
-        // cppcheck-suppress readdirCalled
-        while (const dirent *entry = readdir(listing)) {
-            if (std::strcmp(entry->d_name, wanted) == 0) {
-                matches.clear();
-                break;
-            }
-            if (!equal_ignoring_ascii_case(entry->d_name, wanted)) {
-                continue;
-            }
-            // A dangling link matches only by its name: it names no file.
-            struct stat status {};
-            const std::string candidate = directory + entry->d_name;
-            if (stat(candidate.c_str(), &status) == 0 || errno != ENOENT) {
-                matches.push_back(candidate);
-            }
-        }
-        closedir(listing);
-    }
-    std::sort(matches.begin(), matches.end());
-    errno = ENOENT;
-    return matches;
-}
-
-platform_status describe(const struct stat &status) {
+platform_status describe(const struct stat &status, const std::string &resolved_path) {
     if (S_ISREG(status.st_mode)) {
-        return {file_kind::regular, status.st_size, {}};
+        return {file_kind::regular, status.st_size, resolved_path, {}};
     }
-    return {S_ISDIR(status.st_mode) ? file_kind::directory : file_kind::special, 0, {}};
+    return {
+        S_ISDIR(status.st_mode) ? file_kind::directory : file_kind::special, 0, resolved_path, {}};
 }
 
 int open_retrying(const char *path, int flags) {
@@ -96,62 +50,37 @@ int move_above_standard_descriptors(int descriptor) {
 } // namespace
 
 platform_status query_platform_path(const char *path) {
-    struct stat status {};
-    if (stat(path, &status) == 0) {
-        return describe(status);
+    resolved_name name = resolve_name(path);
+    if (name.matches.size() > 1) {
+        return {file_kind::ambiguous, 0, path, std::move(name.matches)};
     }
-    if (errno != ENOENT) {
-        return {file_kind::unknown, 0, {}};
+    if (name.error != 0) {
+        errno = name.error;
+        return {name.error == ENOENT ? file_kind::absent : file_kind::unknown, 0, name.path, {}};
     }
-    std::vector<std::string> matches = find_case_matches(path);
-    if (matches.empty()) {
-        return {file_kind::absent, 0, {}};
-    }
-    if (matches.size() > 1) {
-        for (std::string &match : matches) {
-            match.erase(0, match.rfind('/') + 1);
-        }
-        return {file_kind::ambiguous, 0, matches};
-    }
-    if (stat(matches.front().c_str(), &status) != 0) {
-        return {errno == ENOENT ? file_kind::absent : file_kind::unknown, 0, {}};
-    }
-    return describe(status);
+    return describe(name.status, name.path);
 }
 
 platform_status query_platform_handle(platform_handle handle) {
     struct stat status {};
     if (fstat(static_cast<int>(handle), &status) != 0) {
-        return {file_kind::unknown, 0, {}};
+        return {file_kind::unknown, 0, {}, {}};
     }
-    return describe(status);
+    return describe(status, {});
 }
 
 platform_handle open_platform_file(const char *path, const char *mode) {
     const bool update = std::strchr(mode, '+') != nullptr;
-    const bool create = mode[0] == 'w';
     int flags = 0;
     if (mode[0] == 'r') {
         flags = update ? O_RDWR : O_RDONLY;
-    } else if (create) {
-        flags = (update ? O_RDWR : O_WRONLY) | O_TRUNC;
+    } else if (mode[0] == 'w') {
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
     } else {
         errno = EINVAL;
         return NO_PLATFORM_HANDLE;
     }
-    // Without O_CREAT first, so that an entry that differs only in case is
-    // found before a second file is made beside it; where several differ,
-    // none is taken and none is made.
-    int descriptor = open_retrying(path, flags);
-    if (descriptor < 0 && errno == ENOENT) {
-        const std::vector<std::string> matches = find_case_matches(path);
-        if (matches.size() == 1) {
-            descriptor = open_retrying(matches.front().c_str(), flags);
-        } else if (matches.empty() && create) {
-            descriptor = open_retrying(path, flags | O_CREAT);
-        }
-    }
-    descriptor = move_above_standard_descriptors(descriptor);
+    const int descriptor = move_above_standard_descriptors(open_retrying(path, flags));
     return descriptor < 0 ? NO_PLATFORM_HANDLE : descriptor;
 }
 

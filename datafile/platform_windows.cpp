@@ -19,12 +19,14 @@
 
 namespace {
 
-platform_status describe(const struct _stat64 &status) {
+platform_status describe(const struct _stat64 &status, const char *resolved_path) {
     if ((status.st_mode & _S_IFMT) == _S_IFREG) {
-        return {file_kind::regular, status.st_size, {}};
+        return {file_kind::regular, status.st_size, resolved_path, {}};
     }
-    return {
-        (status.st_mode & _S_IFMT) == _S_IFDIR ? file_kind::directory : file_kind::special, 0, {}};
+    return {(status.st_mode & _S_IFMT) == _S_IFDIR ? file_kind::directory : file_kind::special,
+            0,
+            resolved_path,
+            {}};
 }
 
 } // namespace
@@ -32,17 +34,17 @@ platform_status describe(const struct _stat64 &status) {
 platform_status query_platform_path(const char *path) {
     struct _stat64 status {};
     if (_stat64(path, &status) != 0) {
-        return {errno == ENOENT ? file_kind::absent : file_kind::unknown, 0, {}};
+        return {errno == ENOENT ? file_kind::absent : file_kind::unknown, 0, path, {}};
     }
-    return describe(status);
+    return describe(status, path);
 }
 
 platform_status query_platform_handle(platform_handle handle) {
     struct _stat64 status {};
     if (_fstat64(static_cast<int>(handle), &status) != 0) {
-        return {file_kind::unknown, 0, {}};
+        return {file_kind::unknown, 0, {}, {}};
     }
-    return describe(status);
+    return describe(status, "");
 }
 
 platform_handle open_platform_file(const char *path, const char *mode) {

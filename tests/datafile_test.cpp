@@ -134,6 +134,34 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
         reports({"SWAPPED", "Could not open file", "Not a regular file"}));
 }
 
+TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
+    if (ON_WINDOWS) {
+        GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
+    }
+    // Found by case, then gone: the open does not look again, and the report
+    // names the file as it was asked for.
+    write_bytes("party.zkd", bytes(8));
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("PARTY.ZKD");
+            std::filesystem::remove("party.zkd");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
+    EXPECT_EQ(directory_entries("."), std::vector<std::string>{});
+
+    // Absent, then made in another case while the record waits: the record's
+    // own name is created beside it, and the other is left alone.
+    data_file *file = create_data_file("ZK.CFG");
+    write_bytes("zk.cfg", {1, 1, 1, 1});
+    open_data_file(file);
+    const bytes zeros(4);
+    write_to_file(file, zeros.data(), 4);
+    close_data_file(file);
+    EXPECT_EQ(read_bytes("ZK.CFG"), (bytes{0, 0, 0, 0}));
+    EXPECT_EQ(read_bytes("zk.cfg"), (bytes{1, 1, 1, 1}));
+}
+
 TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
     EXPECT_EXIT(
         {
