@@ -435,8 +435,18 @@ run_result run_program(const std::string &program, const std::string &directory,
     const std::string output_path = io_directory + "/output";
     const std::string errors_path = io_directory + "/errors";
     write_bytes(input_path, bytes(options.input.begin(), options.input.end()));
+    // The unprivileged user may not enter the checkout (a clone in a folder
+    // of mode 0700): it runs a copy, from a folder that it can reach.
+    std::string runnable = program;
+    if (options.as_unprivileged_user && !options.host_program) {
+        runnable = (fs::path(io_directory) / fs::path(program).filename()).string();
+        fs::copy_file(program, runnable);
+        fs::permissions(runnable, fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+    }
     const int status =
-        spawn_and_wait(program, directory, options, input_path, output_path, errors_path);
+        spawn_and_wait(runnable, directory, options, input_path, output_path, errors_path);
     run_result result{status, console_text(read_text(output_path)),
                       console_text(read_text(errors_path))};
     remove_scratch_directory(io_directory);
