@@ -13,11 +13,14 @@ starting a process. Prints, side by side from one run:
      median and quartiles of the per-round ratios of zkreset to the floor,
      and what the busy map's writes cost over the quiet map's;
   3. clearing a 1 GiB party file: throughput against dd on the same file,
-     and peak memory against the empty program.
+     and peak memory against the empty program;
+  4. with --portable, the statically linked zkreset of a portable-x86_64
+     build against this build's: system calls and the wall time of a quiet
+     reset, over interleaved rounds, as the median of per-round ratios.
 Each target line says "met" or "MISSED"; a missed target, or a floor out of
 step with zkreset, ends the script with status 1.
 
-Usage: bench/run_bench.py BUILD_DIR [--runs N] [--gib N]
+Usage: bench/run_bench.py BUILD_DIR [--runs N] [--gib N] [--portable BUILD_DIR]
 """
 import argparse
 import collections
@@ -197,11 +200,37 @@ def target(met, text):
     return f"(target: {text}, {'met' if met else 'MISSED'})"
 
 
+def compare_portable(zkreset, portable, game, runs):
+    """The static zkreset of the Linux archive against this build's, on the
+    map where nothing needs changing."""
+    portable = os.path.abspath(portable)
+    print("4. The Linux archive's static zkreset against this build's, nothing to change")
+    lay_out(game, party_bytes(), quiet_map())
+    ours, theirs = count_syscalls([zkreset], game), count_syscalls([portable], game)
+    print(f"   system calls: this build {ours}, static {theirs}")
+    times = collections.defaultdict(list)
+    for round_number in range(runs):
+        programs = [("this build", zkreset), ("static", portable)]
+        if round_number % 2:
+            programs.reverse()
+        for name, command in programs:
+            lay_out(game, party_bytes(), quiet_map())
+            times[name].append(run_timed([command], game))
+    ratios = [static / dynamic for static, dynamic in zip(times["static"], times["this build"])]
+    low, _, high = statistics.quantiles(ratios, n=4)
+    middle = statistics.median(ratios)
+    print(f"   this build {statistics.median(times['this build']) * 1e3:.3f} ms, "
+          f"static {statistics.median(times['static']) * 1e3:.3f} ms")
+    print(f"      static to this build: median ratio {middle:.2f}, quartiles {low:.2f} and "
+          f"{high:.2f} {target(middle <= 0.9, 'at most 0.9')}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build", help="the CMake build directory")
     parser.add_argument("--runs", type=int, default=201, help="interleaved rounds for timing")
     parser.add_argument("--gib", type=int, default=1, help="party file size for the clear")
+    parser.add_argument("--portable", help="a portable-x86_64 build directory to compare")
     args = parser.parse_args()
     zkreset = os.path.abspath(os.path.join(args.build, "reset", "zkreset"))
     floor = os.path.abspath(os.path.join(args.build, "bench", "reset_floor"))
@@ -301,6 +330,10 @@ def main():
               f"   difference {difference:.2f} MiB {target(difference <= 4, 'within 4 MiB')}")
         if os.path.getsize(party_path) != size:
             sys.exit("the party file changed length")
+
+        if args.portable:
+            compare_portable(zkreset, os.path.join(args.portable, "reset", "zkreset"), game,
+                             args.runs)
 
     if missed:
         print(f"targets missed: {len(missed)}")
