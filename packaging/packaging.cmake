@@ -1,27 +1,18 @@
-# The Windows ZIP. On Linux, packages are built by the distribution's own
-# tools (Debian's from debian/), so CPack is used for Windows only.
+# The Windows ZIP zktools-VERSION-windows-x64.zip, made by the target
+# package, reproducibly: the same sources give the same bytes, whatever the
+# folder, the time or the umask of the build. On Linux, the distribution's
+# own tools build the packages (Debian's from debian/), and the Linux
+# archives come from linux-archive.cmake.
 if(NOT WIN32)
     return()
 endif()
 
-set(CPACK_PACKAGE_NAME zktools)
-set(CPACK_PACKAGE_VENDOR "ZK upgrade team")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "saved game tools for the ZK upgrade of Thalvenor")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME "zktools-${PROJECT_VERSION}-windows-x64")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-
-# Puts a text into the ZIP as name, with Windows line ends, for every editor
-# there.
-function(zk_add_windows_text source name)
-    file(READ ${source} content)
-    string(REPLACE "\n" "\r\n" content "${content}")
-    file(WRITE ${CMAKE_BINARY_DIR}/${name} "${content}")
-    install(FILES ${CMAKE_BINARY_DIR}/${name} DESTINATION .)
-endfunction()
-zk_add_windows_text(${CMAKE_CURRENT_LIST_DIR}/windows-readme.txt README.txt)
-zk_add_windows_text(${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
-
-include(CPack)
+set(ZK_WINDOWS_ZIP_NAME zktools-${PROJECT_VERSION}-windows-x64.zip)
+add_custom_target(package
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_windows_zip.sh
+            ${CMAKE_BINARY_DIR}/${ZK_WINDOWS_ZIP_NAME} ${PROJECT_SOURCE_DIR} ${CMAKE_STRIP}
+            $<TARGET_FILE:zkreset> $<TARGET_FILE:zkcfg>
+    DEPENDS zkreset zkcfg
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Making ${ZK_WINDOWS_ZIP_NAME}"
+    VERBATIM)

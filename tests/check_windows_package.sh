@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the Windows ZIP of a cross build and checks that it holds the two
-# programs, the text on their use and the licence, that the programs need no
-# DLL beyond those every Windows has, and that each carries the version
-# resource that Explorer shows.
+# Builds the Windows ZIP of a cross build, and again from a copy of the
+# sources in another folder, later and under another umask, which must give
+# the same bytes; checks that it holds the two programs, the text on their
+# use, the licence and the notices of the libraries linked in, that the
+# programs need no DLL beyond those every Windows has, and that each carries
+# the version resource that Explorer shows.
+# Usage: check_windows_package.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
 build=$(cd "$1" && pwd)
-objdump=${2:-x86_64-w64-mingw32-objdump}
-strings=${objdump%objdump}strings
+source_dir=$(cd "$2" && pwd)
+objdump=x86_64-w64-mingw32-objdump
+strings=x86_64-w64-mingw32-strings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() {
@@ -15,15 +19,33 @@ fail() {
     exit 1
 }
 
-(cd "$work" && cpack -G ZIP -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1) ||
-    { cat "$work/cpack.log"; fail "cpack could not build the ZIP"; }
-archive=$(ls "$work"/package/zktools-*-windows-x64.zip)
-contents=$(cd "$work" && cmake -E tar tf "$archive" | sort | tr '\n' ' ')
-[ "$contents" = "LICENSE.txt README.txt zkcfg.exe zkreset.exe " ] || fail "the ZIP holds: $contents"
+version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+name="zktools-$version-windows-x64.zip"
+(umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
+    { cat "$work/first.log"; fail "the target package failed"; }
+archive="$build/$name"
+[ -f "$archive" ] || fail "the target package made no $name"
+# The second build needs only the programs: no tests.
+mkdir "$work/copy"
+(cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
+    --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) | tar -xf - -C "$work/copy"
+sleep 1
+if ! (umask 077 && cd "$work/copy" && cmake --preset windows -DZK_BUILD_TESTS=OFF &&
+    cmake --build --preset windows --target package) >"$work/second.log" 2>&1; then
+    tail -n 40 "$work/second.log"
+    fail "the second build of the ZIP failed"
+fi
+cmp "$archive" "$work/copy/build-windows/$name" ||
+    fail "two builds of the same sources made different ZIPs"
+echo "two builds, the same bytes: passed"
+
+contents=$(cd "$work" && cmake -E tar tf "$archive" | tr '\n' ' ')
+[ "$contents" = "LICENSE.txt README.txt THIRD-PARTY.txt zkcfg.exe zkreset.exe " ] ||
+    fail "the ZIP holds: $contents"
 
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
-for text in README.txt LICENSE.txt; do
+for text in README.txt LICENSE.txt THIRD-PARTY.txt; do
     # Every line ends in CR LF.
     [ "$(grep -c $'\r$' "$work/unpacked/$text")" -eq "$(wc -l <"$work/unpacked/$text")" ] ||
         fail "$text lacks Windows line ends"
@@ -35,7 +57,8 @@ for program in zkreset.exe zkcfg.exe; do
     [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "$program needs the DLLs $imports"
 done
 
-version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$(dirname "$0")/../CMakeLists.txt")
+grep -q "^Copyright (c) 2011-2016 mingw-w64 project" "$work/unpacked/THIRD-PARTY.txt" ||
+    fail "THIRD-PARTY.txt lacks the notice of winpthreads"
 IFS=. read -r major minor patch <<<"$version"
 # A number of the resource's fixed part as its four bytes, low byte first.
 le32() {
