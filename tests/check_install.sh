@@ -17,18 +17,7 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-    echo "FAIL: $1"
-    exit 1
-}
-# A step that cannot run here: skipped, or failed under CI.
-cannot_check() {
-    if [ "${CI:-}" = true ]; then
-        fail "$1"
-    fi
-    echo "SKIPPED: $1"
-    exit 77
-}
+source "$(dirname "$0")/check_support.sh"
 
 # man finds a page for the program through PATH, as man-db does for
 # ~/.local/bin; prints the page's path.
@@ -70,9 +59,7 @@ package_name="zktools_${version}_$(dpkg --print-architecture).deb"
 copy_sources() {
     local folder="$work/$1"
     mkdir -p "$folder/zktools-$version"
-    (cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
-        --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) |
-        tar -xf - -C "$folder/zktools-$version"
+    copy_source_tree "$source_dir" "$folder/zktools-$version"
     echo "$folder"
 }
 build_package() {

@@ -18,17 +18,7 @@ source_dir=$(cd "$2" && pwd)
 default_build=$(cd "$3" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $1"
-    exit 1
-}
-cannot_check() {
-    if [ "${CI:-}" = true ]; then
-        fail "$1"
-    fi
-    echo "SKIPPED: $1"
-    exit 77
-}
+source "$(dirname "$0")/check_support.sh"
 
 version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 name="zktools-$version-linux-$arch"
@@ -52,8 +42,7 @@ build_archive() {
 (umask 022 && build_archive "$source_dir" "$work/first.log")
 archive="$source_dir/build-portable-$arch/$name.tar.gz"
 mkdir "$work/copy"
-(cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
-    --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) | tar -xf - -C "$work/copy"
+copy_source_tree "$source_dir" "$work/copy"
 sleep 1
 (umask 077 && build_archive "$work/copy" "$work/second.log")
 cmp "$archive" "$work/copy/build-portable-$arch/$name.tar.gz" ||

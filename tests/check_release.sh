@@ -7,10 +7,7 @@ set -euo pipefail
 
 outdir=$1
 readme=$2
-fail() {
-    echo "FAIL: $1"
-    exit 1
-}
+source "$(dirname "$0")/check_support.sh"
 
 (cd "$outdir" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not hold"
 listed=$(sed -n '/^## Getting them$/,/^## /p' "$readme" | sed -n 's/^| `\(zktools[^`]*\)` |.*/\1/p')

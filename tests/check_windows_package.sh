@@ -14,10 +14,7 @@ objdump=x86_64-w64-mingw32-objdump
 strings=x86_64-w64-mingw32-strings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $1"
-    exit 1
-}
+source "$(dirname "$0")/check_support.sh"
 
 version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
 name="zktools-$version-windows-x64.zip"
@@ -27,8 +24,7 @@ archive="$build/$name"
 [ -f "$archive" ] || fail "the target package made no $name"
 # The second build needs only the programs: no tests.
 mkdir "$work/copy"
-(cd "$source_dir" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
-    --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) | tar -xf - -C "$work/copy"
+copy_source_tree "$source_dir" "$work/copy"
 sleep 1
 if ! (umask 077 && cd "$work/copy" && cmake --preset windows -DZK_BUILD_TESTS=OFF &&
     cmake --build --preset windows --target package) >"$work/second.log" 2>&1; then
