@@ -30,8 +30,9 @@ struct data_file {
 // status cannot be read ends the run with "Could not open file".
 data_file *create_data_file(const char *path);
 
-// Opens in mode ("r+b", "r+" or "w+"); without a mode, "w+" when the file
-// was absent or empty at creation, else "r+". No mode translates line ends.
+// Opens resolved_path in mode ("r+b", "r+" or "w+"); without a mode, "w+"
+// when the file was absent or empty at creation, else "r+". The name is not
+// looked up again. No mode translates line ends.
 // What was opened must be a regular file, or the run ends as above.
 void open_data_file(data_file *file, const char *mode = nullptr);
 
