@@ -8,6 +8,7 @@
 # The epoch is SOURCE_DATE_EPOCH, else the date of debian/changelog's newest
 # entry.
 set -euo pipefail
+source "$(dirname "$0")/build_facts.sh"
 
 output=$1
 source_dir=$2
@@ -19,11 +20,7 @@ folder=$(basename "$output" .tar.gz)
 version=${folder#zktools-}
 version=${version%%-linux-*}
 arch=${folder##*-linux-}
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)}
-if ! [[ $epoch =~ ^[0-9]+$ ]]; then
-    echo "make_linux_archive.sh: no epoch to date the archive's entries: \"$epoch\"" >&2
-    exit 1
-fi
+epoch=$(release_epoch "$source_dir")
 
 # The Debian package that holds the library file that the compiler links
 # for name, and the source package it was built from.

@@ -7,6 +7,7 @@
 # The epoch is SOURCE_DATE_EPOCH, else the date of debian/changelog's newest
 # entry.
 set -euo pipefail
+source "$(dirname "$0")/build_facts.sh"
 
 output=$1
 source_dir=$2
@@ -14,11 +15,7 @@ strip=$3
 zkreset=$4
 zkcfg=$5
 
-epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$source_dir/debian/changelog" -STimestamp)}
-if ! [[ $epoch =~ ^[0-9]+$ ]]; then
-    echo "make_windows_zip.sh: no epoch to date the ZIP's entries: \"$epoch\"" >&2
-    exit 1
-fi
+epoch=$(release_epoch "$source_dir")
 
 stage=$(mktemp -d "${output%/*}/.stage.XXXXXX")
 trap 'rm -rf "$stage"' EXIT

@@ -14,6 +14,7 @@ if [ "$#" -ne 1 ]; then
     exit 2
 fi
 root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/packaging/build_facts.sh"
 fail() {
     echo "release.sh: $1" >&2
     exit 1
@@ -39,7 +40,7 @@ trap 'rm -rf "$work"' EXIT
 clone="$work/zktools"
 git clone --quiet --no-hardlinks "$root" "$clone"
 git -C "$clone" checkout --quiet --detach "$commit"
-version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$clone/CMakeLists.txt")
+version=$(project_version "$clone")
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
 
 # Runs a step in the clone, its output into a log that is shown if it fails.

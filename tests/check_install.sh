@@ -47,7 +47,7 @@ for program in zkreset zkcfg; do
 done
 echo "cmake --install: passed"
 
-version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(project_version "$source_dir")
 package_version=$(cd "$source_dir" && dpkg-parsechangelog -SVersion)
 [ "$version" = "$package_version" ] ||
     fail "debian/changelog is at $package_version, the project at $version"

@@ -1,4 +1,7 @@
-# What the check scripts share; sourced by them, not run on its own.
+# What the check scripts share; sourced by them, not run on its own. With
+# it come project_version and release_epoch, as the packaging scripts have
+# them.
+source "$(dirname "${BASH_SOURCE[0]}")/../packaging/build_facts.sh"
 
 fail() {
     echo "FAIL: $1"

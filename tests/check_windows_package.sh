@@ -16,7 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_support.sh"
 
-version=$(sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$source_dir/CMakeLists.txt")
+version=$(project_version "$source_dir")
 name="zktools-$version-windows-x64.zip"
 (umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
     { cat "$work/first.log"; fail "the target package failed"; }

@@ -26,6 +26,16 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Scratch folders and the programs copied there may be entered, read and run
+// by the unprivileged user that some tests switch to.
+constexpr fs::perms REACHABLE_BY_ALL = fs::perms::owner_all | fs::perms::group_read |
+                                       fs::perms::group_exec | fs::perms::others_read |
+                                       fs::perms::others_exec;
+
+} // namespace
+
 std::string make_scratch_directory() {
     static std::mt19937_64 generator{std::random_device{}()};
     for (;;) {
@@ -33,11 +43,7 @@ std::string make_scratch_directory() {
             fs::temp_directory_path() / ("zktest-" + std::to_string(generator() % 1000000000));
         std::error_code error;
         if (fs::create_directory(candidate, error)) {
-            // Reachable by the unprivileged user that some tests switch to.
-            fs::permissions(candidate,
-                            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
-                            error);
+            fs::permissions(candidate, REACHABLE_BY_ALL, error);
             return candidate.string();
         }
         if (error) {
@@ -441,9 +447,7 @@ run_result run_program(const std::string &program, const std::string &directory,
     if (options.as_unprivileged_user && !options.host_program) {
         runnable = (fs::path(io_directory) / fs::path(program).filename()).string();
         fs::copy_file(program, runnable);
-        fs::permissions(runnable, fs::perms::owner_all | fs::perms::group_read |
-                                      fs::perms::group_exec | fs::perms::others_read |
-                                      fs::perms::others_exec);
+        fs::permissions(runnable, REACHABLE_BY_ALL);
     }
     const int status =
         spawn_and_wait(runnable, directory, options, input_path, output_path, errors_path);

@@ -1,0 +1,19 @@
+# What the packaging scripts and their checks read off the sources; sourced
+# by them, not run on its own.
+
+# The project's version, from the CMakeLists.txt of the source tree at dir.
+project_version() {
+    sed -n 's/^project(zktools VERSION \([0-9.]*\).*/\1/p' "$1/CMakeLists.txt"
+}
+
+# The time that every entry of a download is dated at, in seconds:
+# SOURCE_DATE_EPOCH when it is set, else the newest entry of the source
+# tree's debian/changelog. Fails when neither gives one.
+release_epoch() {
+    local epoch=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$1/debian/changelog" -STimestamp)}
+    if ! [[ $epoch =~ ^[0-9]+$ ]]; then
+        echo "${0##*/}: no epoch to date the downloads' entries: \"$epoch\"" >&2
+        return 1
+    fi
+    echo "$epoch"
+}
