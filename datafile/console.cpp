@@ -30,7 +30,7 @@ bool is_own_console_window(const console_report &console) {
 }
 
 void prepare_console_streams() {
-    ignore_broken_pipes();
+    ignore_write_signals();
     if (is_own_console_window(query_console())) {
         // Both ways out, the return from main and the fatal report's exit,
         // pass through here.

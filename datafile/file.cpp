@@ -58,8 +58,14 @@ void open_data_file(data_file *file, const char *mode) {
 }
 
 void close_data_file(data_file *file) {
-    if (file->stream && !close_stream(*file->stream)) {
-        file_error(file, "Cannot close file");
+    if (file->stream) {
+        // A file made new is only found after a power cut once its folder's
+        // entry for it is on the device too.
+        const bool made_new = file->stream->created_or_emptied;
+        if (!close_stream(*file->stream) ||
+            (made_new && !sync_platform_folder(file->resolved_path.c_str()))) {
+            file_error(file, "Cannot close file");
+        }
     }
     delete file;
 }

@@ -10,7 +10,7 @@
 #include <string>
 
 struct file_status {
-    std::int64_t size; // in bytes; 0 when the status query failed
+    std::int64_t size; // in bytes; 0 when nothing had the name
 };
 
 struct data_file {
@@ -36,7 +36,9 @@ data_file *create_data_file(const char *path);
 // What was opened must be a regular file, or the run ends as above.
 void open_data_file(data_file *file, const char *mode = nullptr);
 
-// Closes the stream, if any, and releases the record.
+// Closes the stream, if any, and releases the record. A file that was
+// written is first written out to its device, and the folder of one that a
+// "w" mode created or emptied too; a failure there is the close's.
 void close_data_file(data_file *file);
 
 // Whole-block transfers of count bytes (1 or more) at the current position,

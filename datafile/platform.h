@@ -57,14 +57,23 @@ std::int64_t write_platform_file(platform_handle handle, const void *buffer, std
 
 bool close_platform_file(platform_handle handle);
 
+// Writes what the system holds of the file out to its device, so that it
+// survives a power cut or a pulled USB stick.
+bool sync_platform_file(platform_handle handle);
+
+// Writes the folder that holds path out to its device, so that a file just
+// created there is found after a power cut; true where the platform has no
+// such step.
+bool sync_platform_folder(const char *path);
+
 // The platform's text for the last error a system service recorded, and for
 // the error of a directory opened as a file.
 const char *last_platform_error_text();
 const char *directory_error_text();
 
-// Writing to a pipe or socket whose reader has gone fails with an error
-// instead of ending the process.
-void ignore_broken_pipes();
+// Writing to a pipe or socket whose reader has gone, or past the file size
+// limit (ulimit -f), fails with an error instead of ending the process.
+void ignore_write_signals();
 
 // What the platform says of the process's console: how many processes share
 // it (0 without one), and which standard streams are that console rather

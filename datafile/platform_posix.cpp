@@ -108,6 +108,33 @@ bool close_platform_file(platform_handle handle) {
     return close(static_cast<int>(handle)) == 0;
 }
 
+bool sync_platform_file(platform_handle handle) {
+    int result = -1;
+    do {
+        result = fsync(static_cast<int>(handle));
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool sync_platform_folder(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    const std::string folder =
+        slash == nullptr
+            ? std::string(".")
+            : std::string(path, static_cast<std::size_t>(slash == path ? 1 : slash - path));
+    const int descriptor = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) {
+        return false;
+    }
+    // Some file systems cannot write a folder out by itself and say EINVAL:
+    // there its entries go out with the files, and nothing more can be done.
+    const bool synced = sync_platform_file(descriptor) || errno == EINVAL;
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+    return synced;
+}
+
 const char *last_platform_error_text() {
     return std::strerror(errno);
 }
@@ -116,8 +143,9 @@ const char *directory_error_text() {
     return std::strerror(EISDIR);
 }
 
-void ignore_broken_pipes() {
+void ignore_write_signals() {
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 console_report query_console() {

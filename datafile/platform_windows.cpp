@@ -97,6 +97,15 @@ bool close_platform_file(platform_handle handle) {
     return _close(static_cast<int>(handle)) == 0;
 }
 
+bool sync_platform_file(platform_handle handle) {
+    return _commit(static_cast<int>(handle)) == 0;
+}
+
+bool sync_platform_folder(const char *) {
+    // Windows has no call that writes out a folder alone.
+    return true;
+}
+
 const char *last_platform_error_text() {
     return std::strerror(errno);
 }
@@ -105,8 +114,8 @@ const char *directory_error_text() {
     return std::strerror(EISDIR);
 }
 
-void ignore_broken_pipes() {
-    // Windows has no such signal: a write to a pipe without a reader fails.
+void ignore_write_signals() {
+    // Windows has no such signals: such a write fails by itself.
 }
 
 namespace {

@@ -76,6 +76,8 @@ void update_cache(file_stream &stream, const std::uint8_t *bytes, std::int64_t o
 
 bool open_stream(file_stream &stream, const char *path, const char *mode) {
     stream.handle = open_platform_file(path, mode);
+    stream.created_or_emptied = mode[0] == 'w';
+    stream.written = false;
     stream.position = 0;
     stream.cache_offset = 0;
     stream.cache_length = 0;
@@ -83,6 +85,11 @@ bool open_stream(file_stream &stream, const char *path, const char *mode) {
 }
 
 bool close_stream(file_stream &stream) {
+    // A file that was read only has nothing to write out. One that cannot
+    // be written out stays open: the caller ends the run.
+    if (stream.written && !sync_platform_file(stream.handle)) {
+        return false;
+    }
     const bool closed = close_platform_file(stream.handle);
     stream.handle = NO_PLATFORM_HANDLE;
     return closed;
@@ -136,11 +143,10 @@ bool write_stream(file_stream &stream, const void *buffer, std::int64_t count) {
                 // Nothing taken, and no error recorded to say why.
                 errno = EIO;
             }
-            // Whatever went out before the failure is in the file; keep the
-            // cache in step with it.
-            update_cache(stream, bytes, stream.position, total);
+            // The caller ends the run: the cache is never read again.
             return false;
         }
+        stream.written = true;
         total += done;
     }
     update_cache(stream, bytes, stream.position, count);

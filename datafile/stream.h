@@ -1,7 +1,9 @@
 // A small file stream over a platform handle. Reads are served from one
 // cached block of the file; writes go straight to the file (write-through) and
 // keep the cached block in step; positioning only records the offset. Nothing
-// is ever held back, so a write either reaches the file at once or fails.
+// is ever held back, so a write either reaches the file at once or fails; and
+// the close of a stream that was written to writes the file out to its
+// device first.
 #pragma once
 
 #include "platform.h"
@@ -19,6 +21,9 @@ constexpr std::int64_t STREAM_POSITION_LIMIT =
 
 struct file_stream {
     platform_handle handle;
+    // Opened with a "w" mode, which created the file or emptied it.
+    bool created_or_emptied;
+    bool written;
     std::int64_t position;
     // The cache holds the file's bytes from cache_offset, a multiple of the
     // block size, for cache_length bytes; fewer than a block where the file

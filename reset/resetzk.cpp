@@ -56,31 +56,33 @@ int main(int argc, char *argv[]) {
 
     if (read_party_count(party) != 0) {
         std::printf("You must disperse the party before resetting the game.\n");
-    } else {
-        // Everything that can be known about the map is checked before the
-        // first byte of either file is written.
-        if (debug_output) {
-            std::printf("Opening file %s\n", MAP_FILE_NAME);
-        }
-        data_file *korvald = create_data_file(MAP_FILE_NAME);
-        open_data_file(korvald, "r+b");
-        check_map_size(korvald);
-
-        if (debug_output) {
-            std::printf("Clearing contents of party file\n");
-        }
-        clear_file(party);
-
-        remove_transports(korvald);
-        remove_monsters(korvald);
-        reset_moon_data(korvald);
-        reset_whirlpool(korvald);
-        close_data_file(korvald);
-
-        std::printf("Game map reset.  Start Thalvenor and form a new party.\n");
+        close_data_file(party);
+        return 0;
     }
 
-    // The party file stays open, cleared, until the map is done.
+    // Everything that can be known about the map is checked before the
+    // first byte of either file is written.
+    if (debug_output) {
+        std::printf("Opening file %s\n", MAP_FILE_NAME);
+    }
+    data_file *korvald = create_data_file(MAP_FILE_NAME);
+    open_data_file(korvald, "r+b");
+    check_map_size(korvald);
+
+    if (debug_output) {
+        std::printf("Clearing contents of party file\n");
+    }
+    clear_file(party);
+
+    remove_transports(korvald);
+    remove_monsters(korvald);
+    reset_moon_data(korvald);
+    reset_whirlpool(korvald);
+
+    // Both files are on the device, and closed, before the player is told
+    // the reset is done.
+    close_data_file(korvald);
     close_data_file(party);
+    std::printf("Game map reset.  Start Thalvenor and form a new party.\n");
     return 0;
 }

@@ -1,6 +1,8 @@
 // Preloaded into zkreset and zkcfg by the fault test: counts the file
-// operations on the game's data files (opens, reads, writes and closes) and
-// makes the one numbered ZK_FAULT_AT fail with EIO. Every counted operation
+// operations on the game's data files (opens, reads, writes, writing out with
+// fsync or fdatasync, and closes), and the opening and writing out of a
+// folder (logged as the file "folder"), and makes the one numbered
+// ZK_FAULT_AT fail with EIO. Every counted operation
 // is logged to ZK_FAULT_LOG as "<number> <operation> <file>", the failed one
 // marked. ZK_FAULT_ERROR is the error number the failed operation sets (EIO
 // when unset); 0 makes a failed read or write move nothing without an error.
@@ -96,8 +98,10 @@ bool count_operation(const char *operation, const char *name) {
     return fail;
 }
 
+constexpr const char *FOLDER = "folder";
+
 int open_file(const char *real_name, const char *path, int flags, mode_t mode) {
-    const char *name = game_file_name(path);
+    const char *name = (flags & O_DIRECTORY) != 0 ? FOLDER : game_file_name(path);
     if (name != nullptr && count_operation("open", name)) {
         errno = fault_error();
         return -1;
@@ -132,6 +136,15 @@ ssize_t write_file(const char *real_name, int descriptor, const void *buffer, si
     }
     return real<ssize_t (*)(int, const void *, size_t, Offset)>(real_name)(
         descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
+}
+
+int sync_file(const char *real_name, int descriptor) {
+    const char *name = tracked(descriptor);
+    if (name != nullptr && count_operation("sync", name)) {
+        errno = fault_error();
+        return -1;
+    }
+    return real<int (*)(int)>(real_name)(descriptor);
 }
 
 } // namespace
@@ -185,13 +198,24 @@ ssize_t pwrite64(int descriptor, const void *buffer, size_t count, off64_t offse
 }
 
 // NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+int fsync(int descriptor) {
+    return sync_file("fsync", descriptor);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
+int fdatasync(int descriptor) {
+    return sync_file("fdatasync", descriptor);
+}
+
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name): libc names its own
 int close(int descriptor) {
     const char *name = tracked(descriptor);
     if (name != nullptr) {
         tracked_names[static_cast<std::size_t>(descriptor)] = nullptr;
     }
     const int result = real<int (*)(int)>("close")(descriptor);
-    if (name != nullptr && count_operation("close", name)) {
+    // Once a folder is written out, its descriptor's close can lose nothing.
+    if (name != nullptr && name != FOLDER && count_operation("close", name)) {
         errno = fault_error();
         return -1;
     }

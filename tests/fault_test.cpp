@@ -1,6 +1,7 @@
 // Both programs against each file operation failing in turn, and against a
 // platform that moves fewer bytes than asked. The preloaded fault shim makes
-// the N-th open, read, write or close of a game file fail; positioning makes
+// the N-th open, read, write, writing out or close of a game file (or of the
+// folder a new one lies in) fail; positioning makes
 // no system call, so there is nothing there to fail.
 #include "support.h"
 
@@ -72,7 +73,17 @@ std::vector<logged_operation> read_log(const std::string &path) {
     return log;
 }
 
-std::string message_for(const std::string &operation) {
+// The settings file is the only one a run creates, and so the only one whose
+// folder is opened and written out, as part of its close.
+std::string reported_name(const logged_operation &failed) {
+    return failed.name == "folder" ? "ZK.CFG" : failed.name;
+}
+
+std::string message_for(const logged_operation &failed) {
+    const std::string &operation = failed.operation;
+    if (failed.name == "folder" || operation == "sync") {
+        return "Cannot close file";
+    }
     if (operation == "open") {
         return "Could not open file";
     }
@@ -144,7 +155,7 @@ class FaultTest : public testing::Test {
             failed_kinds.insert(failed.operation + " " + failed.name);
             EXPECT_EQ(result.status, 255);
             EXPECT_TRUE(is_report(result.errors,
-                                  {failed.name, message_for(failed.operation), error_text(EIO)}));
+                                  {reported_name(failed), message_for(failed), error_text(EIO)}));
             check(failed, result);
         }
         return failed_kinds;
@@ -164,9 +175,9 @@ TEST_F(FaultTest, EveryFailingOperationEndsAResetAndTheNextRunCompletes) {
     const std::optional<bytes> reference_map = read_bytes(path("KORVALD.ZKD"));
 
     const std::set<std::string> failed_kinds =
-        sweep(ZKRESET, {}, lay_out, [&](const logged_operation &failed, const run_result &result) {
-            EXPECT_EQ(result.output.find(CLOSING) != std::string::npos,
-                      failed.operation == "close" && failed.name == "PARTY.ZKD");
+        sweep(ZKRESET, {}, lay_out, [&](const logged_operation &, const run_result &result) {
+            // Success is told only once both files are on the device.
+            EXPECT_EQ(result.output.find(CLOSING), std::string::npos);
             // With the fault gone, the next run completes the reset.
             const run_result again = run_program(ZKRESET, directory, {});
             EXPECT_EQ(again.status, 0);
@@ -176,8 +187,9 @@ TEST_F(FaultTest, EveryFailingOperationEndsAResetAndTheNextRunCompletes) {
         });
     EXPECT_EQ(failed_kinds,
               (std::set<std::string>{"open PARTY.ZKD", "read PARTY.ZKD", "write PARTY.ZKD",
-                                     "close PARTY.ZKD", "open KORVALD.ZKD", "read KORVALD.ZKD",
-                                     "write KORVALD.ZKD", "close KORVALD.ZKD"}));
+                                     "sync PARTY.ZKD", "close PARTY.ZKD", "open KORVALD.ZKD",
+                                     "read KORVALD.ZKD", "write KORVALD.ZKD", "sync KORVALD.ZKD",
+                                     "close KORVALD.ZKD"}));
 }
 
 TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
@@ -185,11 +197,14 @@ TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
     answers.input = "2\n4\n"; // autosave on, then save
     const bytes saved{1, 1, 1, 0};
 
-    // An existing file is opened and read at the start, written on the save
-    // and closed at the end; only a failing close comes after the write.
+    // An existing file is opened and read at the start, written on the save,
+    // and written out and closed at the end, after the write.
     const bytes existing{1, 0, 1, 0};
-    const std::map<std::string, std::optional<bytes>> left_by_existing = {
-        {"open", existing}, {"read", existing}, {"write", existing}, {"close", saved}};
+    const std::map<std::string, std::optional<bytes>> left_by_existing = {{"open", existing},
+                                                                          {"read", existing},
+                                                                          {"write", existing},
+                                                                          {"sync", saved},
+                                                                          {"close", saved}};
     std::set<std::string> failed_kinds = sweep(
         ZKCFG, answers, [&] { write_bytes(path("ZK.CFG"), existing); },
         [&](const logged_operation &failed, const run_result &result) {
@@ -199,18 +214,22 @@ TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
                       failed.operation == "open" || failed.operation == "read");
         });
     EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "read ZK.CFG", "write ZK.CFG",
-                                                   "close ZK.CFG"}));
+                                                   "sync ZK.CFG", "close ZK.CFG"}));
     EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
 
-    // An absent one is first opened by the save, which creates it.
+    // An absent one is first opened by the save, which creates it; its
+    // folder is written out after it.
     const std::map<std::string, std::optional<bytes>> left_by_absent = {
-        {"open", std::nullopt}, {"write", bytes{}}, {"close", saved}};
+        {"open ZK.CFG", std::nullopt}, {"write ZK.CFG", bytes{}}, {"sync ZK.CFG", saved},
+        {"close ZK.CFG", saved},       {"open folder", saved},    {"sync folder", saved}};
     failed_kinds = sweep(
         ZKCFG, answers, [&] { std::remove(path("ZK.CFG").c_str()); },
         [&](const logged_operation &failed, const run_result &) {
-            EXPECT_EQ(read_bytes(path("ZK.CFG")), left_by_absent.at(failed.operation));
+            EXPECT_EQ(read_bytes(path("ZK.CFG")),
+                      left_by_absent.at(failed.operation + " " + failed.name));
         });
-    EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "write ZK.CFG", "close ZK.CFG"}));
+    EXPECT_EQ(failed_kinds, (std::set<std::string>{"open ZK.CFG", "write ZK.CFG", "sync ZK.CFG",
+                                                   "close ZK.CFG", "open folder", "sync folder"}));
     EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
 }
 

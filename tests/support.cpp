@@ -330,12 +330,13 @@ bool prepare_child(const std::string &directory, const run_options &options,
     if (output_pipe >= 0 && (dup2(output_pipe, STDOUT_FILENO) < 0 || close(output_pipe) != 0)) {
         return false;
     }
-    // The program meets a vanished reader as it would from a shell.
+    // The program meets a vanished reader, or the file size limit, as it
+    // would from a shell.
     std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
     if (options.file_size_limit >= 0) {
         const rlimit limit{static_cast<rlim_t>(options.file_size_limit),
                            static_cast<rlim_t>(options.file_size_limit)};
-        std::signal(SIGXFSZ, SIG_IGN);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
             return false;
         }
