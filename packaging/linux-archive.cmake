@@ -13,11 +13,13 @@ if(ZK_BUILD_TESTS)
     message(FATAL_ERROR "ZK_LINUX_ARCHIVE builds no tests: set ZK_BUILD_TESTS=OFF")
 endif()
 
-# Hardening as Debian's hardening=+all gives it, and sources named relative
-# to the source tree, wherever that lies.
-add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security
-                    -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
-add_compile_definitions(_FORTIFY_SOURCE=2)
+if(NOT ZK_HARDENING)
+    message(FATAL_ERROR "ZK_LINUX_ARCHIVE programs are hardened: leave ZK_HARDENING on")
+endif()
+
+# Sources named relative to the source tree, wherever that lies; the
+# hardening is every optimised build's (cmake/hardening.cmake).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 set(zk_executable $<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>)
 # Position-independent where the C library has a start file for it (rcrt1.o),
 # so that addresses are still randomised; Debian has none for armhf.
@@ -27,8 +29,7 @@ else()
     add_compile_options(-fPIE)
     add_link_options($<${zk_executable}:-static-pie>)
 endif()
-add_link_options($<${zk_executable}:-Wl,-z,relro> $<${zk_executable}:-Wl,-z,now>
-                 $<${zk_executable}:-s>)
+add_link_options($<${zk_executable}:-s>)
 
 set(ZK_LINUX_ARCHIVE_NAME zktools-${PROJECT_VERSION}-linux-${ZK_LINUX_ARCHIVE})
 add_custom_target(package
