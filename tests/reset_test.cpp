@@ -371,6 +371,46 @@ TEST_F(ResetTest, MonstersAreTakenOffTheirSquares) {
     EXPECT_EQ(read_bytes(path("PARTY.ZKD")), bytes(64));
 }
 
+// A second run: the emptied table's 32 entries are monsters at row 0,
+// column 0 with tile 0, a transport code that the first run wrote as a
+// monster's tile is taken off as a transport, and the whirlpool that it put
+// back is taken off and put back again.
+TEST_F(ResetTest, ASecondRunActsOnWhatTheFirstLeft) {
+    bytes map = quiet_map();
+    map[square(0, 0)] = 0x10;
+    map[square(20, 10)] = 0x10;
+    place_monster(map, 0, {0x28, 10, 20});
+    for (std::size_t entry = 1; entry < 32; ++entry) {
+        place_monster(map, entry, {0x50, 0, 1}); // on grass: left alone
+    }
+    bytes after_first = map;
+    after_first[square(20, 10)] = 0x28;
+    after_first = with_fixed_resets(after_first);
+    check({.name = "first run",
+           .party = party_file(0),
+           .map = map,
+           .output = CLOSING,
+           .party_after = bytes(64),
+           .map_after = after_first});
+
+    bytes after_second = after_first;
+    after_second[square(20, 10)] = 0x04;
+    after_second[square(0, 0)] = 0x00;
+    const run_result again = run({"-d"});
+    EXPECT_EQ(again.output, "Opening file PARTY.ZKD\n"
+                            "Number of party members = 0\n"
+                            "Opening file KORVALD.ZKD\n"
+                            "Clearing contents of party file\n"
+                            "Removing transport\n"
+                            "Transport: 0x28 - offset 0x050a = row 0x14, col 0x0a\n"
+                            "Transport: 0x30 - offset 0x0e85 = row 0x3a, col 0x05\n"
+                            "Removing monsters\n"
+                            "Monster: row 0x 0, col 0x 0\n" +
+                                TRACE_RECORDS + CLOSING);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), after_second);
+}
+
 TEST_F(ResetTest, MapsTooShortToResetAreRefusedBeforeAnyWrite) {
     const auto map_with_horse = [](std::size_t size) {
         bytes map = quiet_map(size);
