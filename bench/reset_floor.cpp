@@ -2,8 +2,9 @@
 // and reads each game file once, finds every square that the reset writes
 // in memory, and writes the same bytes to the files with as few calls as
 // writing in place allows: the party file's zeros in one, then one for each
-// square that the reset writes, then the monster table and the two records.
-// It makes no checks beyond those, and is no tool for a player's files.
+// square that the reset writes, then the monster table and the two records;
+// then it writes both files out to the device and closes them. It makes no
+// checks beyond those, and is no tool for a player's files.
 #include "map.h"
 #include "reset.h"
 
@@ -119,11 +120,12 @@ int main() {
     write_at(MAP_FILE_NAME, korvald, WHIRLPOOL_RESET.data(), WHIRLPOOL_RESET.size(), WHIRLPOOL_OFF);
     write_at(MAP_FILE_NAME, korvald, &WHIRLPOOL_TILE, 1, WHIRLPOOL_LOCATION);
 
-    if (close(korvald.descriptor) != 0) {
-        fail(MAP_FILE_NAME, "close");
+    // Written out to the device before the closing line, as a reset is.
+    if (fsync(korvald.descriptor) != 0 || close(korvald.descriptor) != 0) {
+        fail(MAP_FILE_NAME, "fsync and close");
     }
-    if (close(party.descriptor) != 0) {
-        fail(PARTY_FILE_NAME, "close");
+    if (fsync(party.descriptor) != 0 || close(party.descriptor) != 0) {
+        fail(PARTY_FILE_NAME, "fsync and close");
     }
     std::fputs("Game map reset.  Start Thalvenor and form a new party.\n", stdout);
     return 0;
