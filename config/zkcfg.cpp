@@ -4,29 +4,20 @@
 #include "file.h"
 #include "menu.h"
 
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 
 namespace {
 
-constexpr const char *ABOUT =
+constexpr program_usage USAGE = {
+    "zkcfg",
     "Usage: zkcfg\n"
     "Switches the ZK upgrade's settings in ZK.CFG, in the current directory,\n"
     "through a numbered menu: MIDI music, autosave and the frame limiter.\n"
     "Type a number and Enter; 4 saves and quits, 5 quits without saving.\n"
-    "\n";
-#ifdef _WIN32
-// A Windows player knows /? and has the ZIP's README.txt, not man.
-constexpr const char *OPTIONS = "  /?, -?, -h, --help  print this text and end\n"
-                                "  --version           print the version and end\n"
-                                "\n"
-                                "More in README.txt beside this program.\n";
-#else
-constexpr const char *OPTIONS = "  -h, --help  print this text and end\n"
-                                "  --version   print the version and end\n"
-                                "\n"
-                                "More in the manual page: man zkcfg\n";
-#endif
+    "\n",
+    nullptr,
+    nullptr,
+};
 
 std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
     const std::uint8_t flipped = on != 0 ? 0 : 1;
@@ -40,12 +31,7 @@ int main(int argc, char *argv[]) {
     prepare_console_streams();
     // Answered before the settings file is looked at; other arguments are
     // ignored.
-    if (argc == 2 && is_help_request(argv[1])) {
-        std::printf("%s%s", ABOUT, OPTIONS);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("zkcfg (zktools) %s\n", ZK_VERSION);
+    if (answer_help_or_version(argc, argv, USAGE)) {
         return 0;
     }
 

@@ -7,6 +7,21 @@
 // "-h", "--help", "/?" and "-?": one argument that asks for the usage text.
 bool is_help_request(const char *argument);
 
+// What a program's usage text says of it. about opens the text, ending in an
+// empty line; the option lines follow, the program's own (option, or none)
+// first, then help and version, and last where more is to be read.
+struct program_usage {
+    const char *name;
+    const char *about;
+    const char *own_option;
+    const char *own_option_text;
+};
+
+// When the command line is one argument asking for the usage text or the
+// version ("--version"), prints it on standard output and returns true; the
+// program then ends, having touched no file.
+bool answer_help_or_version(int argc, char *argv[], const program_usage &usage);
+
 // Whether the program has a console window of its own that closes when it
 // ends, as Explorer gives a double-clicked program: no other process shares
 // the console, and standard input, output and error are all that console.

@@ -9,39 +9,24 @@
 
 namespace {
 
-constexpr const char *ABOUT =
+constexpr program_usage USAGE = {
+    "zkreset",
     "Usage: zkreset [-d]\n"
     "Prepares the Thalvenor saved game in the current directory for a fresh\n"
     "start. While a party is formed it refuses and changes nothing; otherwise\n"
     "it clears the party file PARTY.ZKD and takes the transports and monsters\n"
     "off the world map in KORVALD.ZKD.\n"
-    "\n";
-#ifdef _WIN32
-// A Windows player knows /? and has the ZIP's README.txt, not man.
-constexpr const char *OPTIONS = "  -d                  print every step\n"
-                                "  /?, -?, -h, --help  print this text and end\n"
-                                "  --version           print the version and end\n"
-                                "\n"
-                                "More in README.txt beside this program.\n";
-#else
-constexpr const char *OPTIONS = "  -d          print every step\n"
-                                "  -h, --help  print this text and end\n"
-                                "  --version   print the version and end\n"
-                                "\n"
-                                "More in the manual page: man zkreset\n";
-#endif
+    "\n",
+    "-d",
+    "print every step",
+};
 
 } // namespace
 
 int main(int argc, char *argv[]) {
     prepare_console_streams();
     // Answered before any game file is touched.
-    if (argc == 2 && is_help_request(argv[1])) {
-        std::printf("%s%s", ABOUT, OPTIONS);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("zkreset (zktools) %s\n", ZK_VERSION);
+    if (answer_help_or_version(argc, argv, USAGE)) {
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "-d") == 0) {
