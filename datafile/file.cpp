@@ -1,7 +1,9 @@
 #include "file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -14,7 +16,7 @@ void refuse_unless_usable(const data_file *file, const platform_status &found) {
     case file_kind::absent:
         return;
     case file_kind::directory:
-        file_error(file, "Could not open file", directory_error_text());
+        file_error(file, "Could not open file", std::strerror(EISDIR));
     case file_kind::special:
         file_error(file, "Could not open file", "Not a regular file");
     case file_kind::ambiguous: {
@@ -96,7 +98,7 @@ void seek_through_file(data_file *file, std::int64_t offset) {
 
 void file_error(const data_file *file, const char *message) {
     // Taken first: the printing below may record errors of its own.
-    file_error(file, message, last_platform_error_text());
+    file_error(file, message, std::strerror(errno));
 }
 
 void file_error(const data_file *file, const char *message, const char *reason) {

@@ -24,10 +24,11 @@ struct data_file {
     file_status status; // as found at creation, never refreshed
 };
 
-// Records the file's status; never opens, creates or changes the file. Only
-// a file that does not exist counts as absent: a name that stands for
-// anything but a regular file, that several files match by case, or whose
-// status cannot be read ends the run with "Could not open file".
+// Records the file's status, and what the name stands for by case
+// (name_posix.h); never opens, creates or changes the file. Only a file that
+// does not exist counts as absent: a name that stands for anything but a
+// regular file, that several files match by case, or whose status cannot be
+// read ends the run with "Could not open file".
 data_file *create_data_file(const char *path);
 
 // Opens resolved_path in mode ("r+b", "r+" or "w+"); without a mode, "w+"

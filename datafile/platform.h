@@ -10,12 +10,9 @@
 using platform_handle = std::intptr_t;
 constexpr platform_handle NO_PLATFORM_HANDLE = -1;
 
-// Where the file system tells letter case apart, a path whose last part does
-// not exist as written names the one entry of its directory that matches it
-// ignoring ASCII case, if exactly one does: game files copied from DOS often
-// carry lower-case names. The exact name always wins, and an entry that
-// names nothing (a dangling link) is no match. The status query decides this
-// once, and what it resolved is the path to open; the open looks no further.
+// A path's status query also resolves the name by case, once, where the
+// file system tells case apart (name_posix.h says how); what it resolved is
+// the path to open, and the open looks no further.
 
 // What a status query found at a path, or at an open handle.
 enum class file_kind {
@@ -65,11 +62,6 @@ bool sync_platform_file(platform_handle handle);
 // created there is found after a power cut; true where the platform has no
 // such step.
 bool sync_platform_folder(const char *path);
-
-// The platform's text for the last error a system service recorded, and for
-// the error of a directory opened as a file.
-const char *last_platform_error_text();
-const char *directory_error_text();
 
 // Writing to a pipe or socket whose reader has gone, or past the file size
 // limit (ulimit -f), fails with an error instead of ending the process.

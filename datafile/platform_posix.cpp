@@ -135,14 +135,6 @@ bool sync_platform_folder(const char *path) {
     return synced;
 }
 
-const char *last_platform_error_text() {
-    return std::strerror(errno);
-}
-
-const char *directory_error_text() {
-    return std::strerror(EISDIR);
-}
-
 void ignore_write_signals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);

@@ -106,14 +106,6 @@ bool sync_platform_folder(const char *) {
     return true;
 }
 
-const char *last_platform_error_text() {
-    return std::strerror(errno);
-}
-
-const char *directory_error_text() {
-    return std::strerror(EISDIR);
-}
-
 void ignore_write_signals() {
     // Windows has no such signals: such a write fails by itself.
 }
