@@ -101,7 +101,7 @@ bool sync_platform_file(platform_handle handle) {
     return _commit(static_cast<int>(handle)) == 0;
 }
 
-bool sync_platform_folder(const char *) {
+bool sync_platform_folder(const char * /*path*/) {
     // Windows has no call that writes out a folder alone.
     return true;
 }

@@ -10,9 +10,11 @@
 // at most N bytes, without an error, as the platform may.
 // The shim defines the plain names and the 64-bit ones side by side, as the C
 // library has them: built with 64-bit offsets, the plain names would be
-// renamed to the 64-bit ones and collide with them.
+// renamed to the 64-bit ones and collide with them. Nor may the C library's
+// checked inline versions of the same functions stand beside them.
 #undef _FILE_OFFSET_BITS
 #undef _TIME_BITS
+#undef _FORTIFY_SOURCE
 
 #include <array>
 #include <cerrno>
