@@ -23,44 +23,56 @@ fail() {
 }
 
 screen() {
-    tmux -L "$socket" capture-pane -p -t zk -S - -E -
+    tmux -L "$socket" capture-pane -p -t zk -S - -E - 2>&1
 }
 
-# Waits until the screen matches the extended regular expression.
-wait_for() {
-    for _ in $(seq 1 100); do
-        if screen | grep -Eq -- "$1"; then
-            return 0
-        fi
-        sleep 0.1
+# Polls until the command succeeds; the test's time limit is the only bound,
+# so a slow or loaded machine only takes longer.
+TIME_LIMIT=120
+wait_until() {
+    local what=$1
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$TIME_LIMIT" ] || fail "the screen never showed $what"
+        sleep 0.05
     done
-    fail "the screen never showed: $1"
+}
+
+shows() {
+    screen | grep -Eq -- "$1"
 }
 
 count_prompts() {
     screen | grep -c '^option:' || true
 }
 
+shows_prompts() {
+    [ "$(count_prompts)" -eq "$1" ]
+}
+
 printf '\001\000\001\001' >"$game/ZK.CFG"
 tmux -L "$socket" -f /dev/null new-session -d -s zk -x 80 -y 60 \
-    "cd '$game' && $command; echo \"[exit \$?]\"; sleep 60"
+    "cd '$game' && $command; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
 
-# The prompt is on the screen, waiting, before anything is typed.
-wait_for '^option: ?$' # capture-pane trims the blank after the colon
-screen | grep -q '^1 - DISABLE the MIDI music$' || fail "MIDI music should be on"
-screen | grep -q '^2 - ENABLE the Autosave$' || fail "autosave should be off"
-screen | grep -q '^3 - DISABLE the Frame Limiter$' || fail "the frame limiter should be on"
-[ "$(count_prompts)" -eq 1 ] || fail "one menu expected before any answer"
+# The prompt is on the screen, waiting, before anything is typed; the menu
+# lines come before it.
+wait_until "the first prompt" shows '^option: ?$' # capture-pane trims the blank after the colon
+shows '^1 - DISABLE the MIDI music$' || fail "MIDI music should be on"
+shows '^2 - ENABLE the Autosave$' || fail "autosave should be off"
+shows '^3 - DISABLE the Frame Limiter$' || fail "the frame limiter should be on"
+shows_prompts 1 || fail "one menu expected before any answer"
 
+# Each answer brings the whole menu again, its prompt last.
 tmux -L "$socket" send-keys -t zk '2' Enter
-wait_for '^2 - DISABLE the Autosave$'
-screen | grep -q '^option: 2$' || fail "the answer should be typed on the prompt's line"
-[ "$(count_prompts)" -eq 2 ] || fail "the menu should come once more after a toggle"
+wait_until "a second prompt" shows_prompts 2
+shows '^2 - DISABLE the Autosave$' || fail "autosave should be on after the toggle"
+shows '^option: 2$' || fail "the answer should be typed on the prompt's line"
 
 tmux -L "$socket" send-keys -t zk '1' Enter
-wait_for '^1 - ENABLE the MIDI music$'
+wait_until "a third prompt" shows_prompts 3
+shows '^1 - ENABLE the MIDI music$' || fail "MIDI music should be off after the toggle"
 tmux -L "$socket" send-keys -t zk '4' Enter
-wait_for '^\[exit 0\]$'
+wait_until "the exit status" shows '^\[exit 0\]$'
 
 saved=$(od -An -tx1 "$game/ZK.CFG" | tr -d ' \n')
 [ "$saved" = "00010101" ] || fail "ZK.CFG holds $saved, expected 00010101"
