@@ -126,20 +126,33 @@ echo "Debian package: passed"
 # (the null testbed), which installs the package for them: that needs root,
 # and the machine's packages are left as they were found.
 if [ "$(id -u)" -ne 0 ]; then
-    echo "SKIPPED: autopkgtest installs the package, which needs root"
-    exit 77
+    cannot_check "autopkgtest installs the package, which needs root"
+fi
+command -v autopkgtest >/dev/null 2>&1 || cannot_check "autopkgtest is not installed"
+# While this test has zktools installed, this file says so: a run that was
+# killed then is known by it, and the next run purges what it left, and
+# only that. A zktools installed otherwise is the machine's own.
+marker=/var/tmp/zktools-check-install.installed
+if [ -e "$marker" ]; then
+    echo "purging the zktools that a killed run of this test left installed"
+    dpkg --purge zktools >/dev/null
+    rm -f "$marker"
 fi
 if dpkg-query -W zktools >/dev/null 2>&1; then
     cannot_check "zktools is installed on this machine: autopkgtest would replace it"
 fi
-command -v autopkgtest >/dev/null 2>&1 || cannot_check "autopkgtest is not installed"
 packages_before=$(dpkg-query -W)
-trap 'dpkg --purge zktools >/dev/null 2>&1 || true; cleanup' EXIT
-# apt's own user reads the package from here.
-chmod 755 "$work" "$first"
+# autopkgtest keeps apt's state in its own TMPDIR, and apt's sandbox user
+# reads that and the package: a folder it may enter, wherever TMPDIR points.
+apt_scratch=$(mktemp -d -p /var/tmp zktools-autopkgtest.XXXXXXXX)
+chmod 755 "$apt_scratch"
+cp "$package" "$apt_scratch/"
+chmod 644 "$apt_scratch/$package_name"
+trap 'dpkg --purge zktools >/dev/null 2>&1 && rm -f "$marker"; rm -rf "$apt_scratch"; cleanup' EXIT
+echo "tests/check_install.sh installs zktools for autopkgtest" >"$marker"
 autopkgtest_status=0
-autopkgtest "$package" "$first/zktools-$version/" -- null >"$work/autopkgtest.log" 2>&1 ||
-    autopkgtest_status=$?
+TMPDIR="$apt_scratch" autopkgtest "$apt_scratch/$package_name" "$first/zktools-$version/" -- null \
+    >"$work/autopkgtest.log" 2>&1 || autopkgtest_status=$?
 if [ "$autopkgtest_status" -ne 0 ]; then
     tail -n 40 "$work/autopkgtest.log"
     fail "autopkgtest ended with status $autopkgtest_status"
@@ -148,6 +161,7 @@ fi
 awk '/@@@@@ summary$/ { shown = 1; next } /^autopkgtest \[/ { shown = 0 } shown' \
     "$work/autopkgtest.log"
 dpkg --purge zktools >/dev/null
+rm -f "$marker"
 packages_after=$(dpkg-query -W)
 [ "$packages_before" = "$packages_after" ] ||
     fail "the machine's packages changed: $(diff <(echo "$packages_before") <(echo "$packages_after"))"

@@ -116,10 +116,8 @@ TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
                 report("KORVALD.ZKD", "Could not open file", EISDIR));
 }
 
+#ifndef _WIN32 // needs a FIFO
 TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "needs a FIFO";
-    }
     // The name's status was that of a regular file; what the open finds is a
     // FIFO, which is never read or written.
     write_bytes("SWAPPED", {1, 2, 3, 4});
@@ -133,11 +131,10 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
         testing::ExitedWithCode(255),
         reports({"SWAPPED", "Could not open file", "Not a regular file"}));
 }
+#endif
 
+#ifndef _WIN32 // Windows' file systems ignore letter case themselves
 TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
-    }
     // Found by case, then gone: the open does not look again, and the report
     // names the file as it was asked for.
     write_bytes("party.zkd", bytes(8));
@@ -161,6 +158,7 @@ TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
     EXPECT_EQ(read_bytes("ZK.CFG"), (bytes{0, 0, 0, 0}));
     EXPECT_EQ(read_bytes("zk.cfg"), (bytes{1, 1, 1, 1}));
 }
+#endif
 
 TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
     EXPECT_EXIT(

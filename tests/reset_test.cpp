@@ -510,12 +510,10 @@ TEST_F(ResetTest, DirectoryInPlaceOfAFile) {
            .party_after = party_file(0)});
 }
 
+#ifndef _WIN32 // needs symbolic links, devices and FIFOs
 // A name that stands for anything but a regular file is refused before either
 // file is read or written; links to regular files work like the files.
 TEST_F(ResetTest, OnlyRegularFilesAreGameFiles) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "needs symbolic links, devices and FIFOs";
-    }
     const bytes map = busy_map();
     const struct {
         std::string replaced;    // the game file that is no regular file
@@ -569,7 +567,9 @@ TEST_F(ResetTest, OnlyRegularFilesAreGameFiles) {
     EXPECT_TRUE(fs::is_symlink(path("KORVALD.ZKD")));
     remove_scratch_directory(elsewhere);
 }
+#endif
 
+#ifndef _WIN32 // runs the program as nobody, through setpriv
 TEST_F(ResetTest, GameFilesWithoutTheRightToWrite) {
     if (!can_run_unprivileged()) {
         GTEST_SKIP() << "needs root and a working setpriv to run as an unprivileged user";
@@ -597,11 +597,10 @@ TEST_F(ResetTest, GameFilesWithoutTheRightToWrite) {
     EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
     EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
 }
+#endif
 
+#ifndef _WIN32 // a file size limit (RLIMIT_FSIZE) is POSIX's
 TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
-    if (!can_limit_file_size()) {
-        GTEST_SKIP() << "needs a file size limit (RLIMIT_FSIZE) for the run";
-    }
     constexpr std::int64_t LIMIT = std::int64_t{1024} * 1024;
     run_options limited;
     limited.file_size_limit = LIMIT;
@@ -636,6 +635,7 @@ TEST_F(ResetTest, RefusedWritesEndTheRunKeepingWhatWasWritten) {
            .map_after = partly},
           limited);
 }
+#endif
 
 TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
     if (fs::space(directory).available < 4ULL << 30) {
@@ -710,10 +710,8 @@ TEST_F(ResetTest, DetailLinesComeBeforeTheReportOnOneStream) {
                                  error_text(ENOENT) + "\n");
 }
 
+#ifndef _WIN32 // a reader that goes away ends a process only on POSIX systems
 TEST_F(ResetTest, AVanishedReaderStopsNothing) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "a reader that goes away ends a process only on POSIX systems";
-    }
     run_options reader_gone;
     reader_gone.output_reader_gone = true;
     check({.name = "full reset, -d",
@@ -731,11 +729,10 @@ TEST_F(ResetTest, AVanishedReaderStopsNothing) {
            .party_after = party_file(0)},
           reader_gone);
 }
+#endif
 
+#ifndef _WIN32 // standard descriptors are closed only on POSIX systems
 TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "standard descriptors are closed only on POSIX systems";
-    }
     const fatal_report no_map = report("KORVALD.ZKD", "Could not open file", ENOENT);
     const std::vector<reset_case> cases = {
         {.name = "full reset, -d",
@@ -790,6 +787,7 @@ TEST_F(ResetTest, ClosedStandardDescriptorsNeverReachAGameFile) {
            .map_after = busy_map()},
           at_limit);
 }
+#endif
 
 // Also on Windows, whose file systems find such names by themselves.
 using ResetNameCaseTest = ResetTest;
@@ -811,10 +809,8 @@ TEST_F(ResetNameCaseTest, GameFilesAreFoundWhateverTheCaseOfTheirNames) {
     }
 }
 
+#ifndef _WIN32 // names that differ only in case are one name on Windows
 TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreRefused) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "names that differ only in case are one name on Windows";
-    }
     const bytes map = busy_map();
     write_bytes(path("PARTY.ZKD"), party_file(0));
     write_bytes(path("party.zkd"), party_file(0));
@@ -838,5 +834,6 @@ TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreRefused) {
     EXPECT_EQ(directory_entries(directory),
               (std::vector<std::string>{"KORVALD.ZKD", "Party.zkd", "korvald.zkd", "party.zkd"}));
 }
+#endif
 
 } // namespace

@@ -500,7 +500,3 @@ const std::vector<std::string> &program_emulator() {
     }();
     return words;
 }
-
-bool can_limit_file_size() {
-    return !ON_WINDOWS;
-}

@@ -108,5 +108,3 @@ bool can_run_unprivileged();
 // natively (qemu-user for another architecture); empty where they do. Wine
 // runs the whole suite on Windows builds, and needs none of this.
 const std::vector<std::string> &program_emulator();
-// Whether a run can be given a file size limit.
-bool can_limit_file_size();

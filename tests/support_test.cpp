@@ -1,5 +1,6 @@
 // The guards of the test support itself: a program under test that hangs or
-// floods its output is killed, and the test says which.
+// floods its output is killed, and the test says which. They run the POSIX
+// programs sleep and yes, so not on Windows.
 #include "support.h"
 
 #include <gtest/gtest-spi.h>
@@ -10,15 +11,10 @@ namespace {
 class RunProgramTest : public testing::Test {
   protected:
     void SetUp() override {
-        if (ON_WINDOWS) {
-            GTEST_SKIP() << "uses the POSIX programs sleep and yes";
-        }
         directory = make_scratch_directory();
     }
     void TearDown() override {
-        if (!directory.empty()) {
-            remove_scratch_directory(directory);
-        }
+        remove_scratch_directory(directory);
     }
     std::string directory;
 };

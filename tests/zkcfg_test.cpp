@@ -276,6 +276,7 @@ TEST_F(ZkcfgTest, OnlyARegularFileIsTheSettingsFile) {
     remove_scratch_directory(elsewhere);
 }
 
+#ifndef _WIN32 // runs the program as nobody, through setpriv
 TEST_F(ZkcfgTest, MissingRightsAreReported) {
     if (!can_run_unprivileged()) {
         GTEST_SKIP() << "needs root and setpriv to run as an unprivileged user";
@@ -298,6 +299,7 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
            .errors = report("Could not open file", EACCES)},
           as_nobody);
 }
+#endif
 
 TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
     for (const char *request : {"-h", "--help", "/?", "-?", "--version"}) {
@@ -344,10 +346,8 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
     }
 }
 
+#ifndef _WIN32 // a reader that goes away ends a process only on POSIX systems
 TEST_F(ZkcfgTest, AVanishedReaderStopsNothing) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "a reader that goes away ends a process only on POSIX systems";
-    }
     run_options reader_gone;
     reader_gone.output_reader_gone = true;
     check({.name = "toggle and save",
@@ -363,11 +363,10 @@ TEST_F(ZkcfgTest, AVanishedReaderStopsNothing) {
            .file_after = bytes{1, 0, 1, 0, 1}},
           reader_gone);
 }
+#endif
 
+#ifndef _WIN32 // standard descriptors are closed only on POSIX systems
 TEST_F(ZkcfgTest, ClosedStandardDescriptorsNeverReachTheFile) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "standard descriptors are closed only on POSIX systems";
-    }
     // What each run leaves with all three open, and without standard input,
     // where the input has ended at once and nothing is saved.
     const struct {
@@ -397,11 +396,10 @@ TEST_F(ZkcfgTest, ClosedStandardDescriptorsNeverReachTheFile) {
         }
     }
 }
+#endif
 
+#ifndef _WIN32 // Windows' file systems ignore letter case themselves
 TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
-    if (ON_WINDOWS) {
-        GTEST_SKIP() << "Windows' file systems ignore letter case themselves";
-    }
     run_options answers;
     answers.input = "2\n4\n";
 
@@ -462,5 +460,6 @@ TEST_F(ZkcfgTest, TheFileIsFoundWhateverTheCaseOfItsName) {
     EXPECT_EQ(read_bytes(directory + "/target"), (bytes{1, 1, 1, 0}));
     EXPECT_TRUE(fs::is_symlink(file_path));
 }
+#endif
 
 } // namespace
