@@ -834,6 +834,39 @@ TEST_F(ResetNameCaseTest, TheExactNameWinsAndSeveralMatchesAreRefused) {
     EXPECT_EQ(directory_entries(directory),
               (std::vector<std::string>{"KORVALD.ZKD", "Party.zkd", "korvald.zkd", "party.zkd"}));
 }
+
+// A name that only begins like a game file's, or that the game file's name
+// only begins like, is another file: a player's backup is never reset. And
+// an exact name that is a dangling link stands for itself, a missing file,
+// however well another entry matches by case.
+TEST_F(ResetNameCaseTest, OnlyTheWholeNameMatchesAndADanglingExactNameStandsForItself) {
+    const bytes map = busy_map();
+    const fatal_report no_party = report("PARTY.ZKD", "Could not open file", ENOENT);
+    write_bytes(path("KORVALD.ZKD"), map);
+    for (const char *other : {"party.zkd.bak", "PARTY.ZKD.BAK", "PARTY.ZK", "party.zk"}) {
+        write_bytes(path(other), party_file(0));
+    }
+    const run_result backups_only = run({});
+    EXPECT_EQ(backups_only.status, 255);
+    EXPECT_TRUE(is_report(backups_only.errors, no_party));
+
+    // Among them, the one file of the whole name is found.
+    write_bytes(path("party.zkd"), party_file(0));
+    EXPECT_EQ(run({}).status, 0);
+    EXPECT_EQ(read_bytes(path("party.zkd")), bytes(64));
+    for (const char *other : {"party.zkd.bak", "PARTY.ZKD.BAK", "PARTY.ZK", "party.zk"}) {
+        EXPECT_EQ(read_bytes(path(other)), party_file(0)) << other;
+    }
+
+    write_bytes(path("party.zkd"), party_file(0));
+    write_bytes(path("KORVALD.ZKD"), map);
+    fs::create_symlink(path("gone"), path("PARTY.ZKD"));
+    const run_result dangling = run({});
+    EXPECT_EQ(dangling.status, 255);
+    EXPECT_TRUE(is_report(dangling.errors, no_party));
+    EXPECT_EQ(read_bytes(path("party.zkd")), party_file(0));
+    EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
+}
 #endif
 
 } // namespace
