@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Linux archive for one machine with its preset, twice (the
 # second time from a copy of the sources in another folder, later, under
-# another umask) and checks that both are the same bytes; checks its entries,
+# another umask and as another user) and checks that both are the same bytes; checks its entries,
 # their owners and modes, and that both programs load nothing; then runs the
 # programs as a player would, with nothing of this machine's file system to
 # help them: the x86-64 ones in a chroot whose root is a game folder holding
@@ -17,19 +17,22 @@ arch=$1
 source_dir=$(cd "$2" && pwd)
 default_build=$(cd "$3" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_support.sh"
+copy=$(make_folder_for_other_user)
+trap 'rm -rf "$work" "$copy"' EXIT
 
 version=$(project_version "$source_dir")
 name="zktools-$version-linux-$arch"
 epoch=$(release_epoch "$source_dir")
 
-# Builds the archive of the sources in folder with the preset; the build's
-# output goes to log.
+# Builds the archive of the sources in folder with the preset, running
+# cmake through the runner given after them, if any; the build's output goes
+# to log.
 build_archive() {
     local folder=$1 log=$2
-    if ! (cd "$folder" && cmake --preset "portable-$arch" &&
-        cmake --build --preset "portable-$arch" --target package) >"$log" 2>&1; then
+    shift 2
+    if ! (cd "$folder" && "$@" cmake --preset "portable-$arch" &&
+        "$@" cmake --build --preset "portable-$arch" --target package) >"$log" 2>&1; then
         tail -n 40 "$log"
         fail "the portable-$arch build failed"
     fi
@@ -41,11 +44,10 @@ build_archive() {
 }
 (umask 022 && build_archive "$source_dir" "$work/first.log")
 archive="$source_dir/build-portable-$arch/$name.tar.gz"
-mkdir "$work/copy"
-copy_source_tree "$source_dir" "$work/copy"
+copy_source_tree_for_other_user "$source_dir" "$copy"
 sleep 1
-(umask 077 && build_archive "$work/copy" "$work/second.log")
-cmp "$archive" "$work/copy/build-portable-$arch/$name.tar.gz" ||
+(umask 077 && build_archive "$copy" "$work/second.log" run_as_other_user)
+cmp "$archive" "$copy/build-portable-$arch/$name.tar.gz" ||
     fail "two builds of the same sources made different archives"
 echo "two builds, the same bytes: passed"
 
@@ -77,10 +79,21 @@ grep -q "Linux ($arch)" "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt nam
 grep -qE "libc\.a: Debian's package [^ ]+ [^ ]+,|libc\.a: .*, which no Debian package holds" \
     "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt names no C library"
 
-# Statically linked, and hardened as far as each machine allows.
+# For the machine it is named for, statically linked, and hardened as far
+# as each machine allows.
+case $arch in
+x86_64) machine='Advanced Micro Devices X86-64' ;;
+arm64) machine='AArch64' ;;
+armhf) machine='ARM' ;;
+esac
 for program in zkreset zkcfg; do
     elf="$unpacked/$program"
     headers=$(readelf -hdlW "$elf")
+    grep -qE "^ +Machine: +$machine\$" <<<"$headers" ||
+        fail "$program is not for $arch: $(grep Machine: <<<"$headers")"
+    if [ "$arch" = armhf ]; then
+        grep -qE '^ +Flags: .*hard-float ABI' <<<"$headers" || fail "$program is not hard-float"
+    fi
     ! grep -qE '\(NEEDED\)|INTERP' <<<"$headers" || fail "$program loads a library or interpreter"
     grep -q 'GNU_RELRO' <<<"$headers" || fail "$program has no read-only relocations"
     ! readelf -SW "$elf" | grep -qE '\.symtab|\.debug' || fail "$program is not stripped"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Windows ZIP of a cross build, and again from a copy of the
-# sources in another folder, later and under another umask, which must give
-# the same bytes; checks that it holds the two programs, the text on their
+# sources in another folder, later, under another umask and as another user,
+# which must give the same bytes, no entry carrying extra fields; checks that it holds the two programs, the text on their
 # use, the licence and the notices of the libraries linked in, that the
 # programs need no DLL beyond those every Windows has, and that each carries
 # the version resource that Explorer shows.
@@ -13,8 +13,9 @@ source_dir=$(cd "$2" && pwd)
 objdump=x86_64-w64-mingw32-objdump
 strings=x86_64-w64-mingw32-strings
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_support.sh"
+copy=$(make_folder_for_other_user)
+trap 'rm -rf "$work" "$copy"' EXIT
 
 version=$(project_version "$source_dir")
 name="zktools-$version-windows-x64.zip"
@@ -23,17 +24,29 @@ name="zktools-$version-windows-x64.zip"
 archive="$build/$name"
 [ -f "$archive" ] || fail "the target package made no $name"
 # The second build needs only the programs: no tests.
-mkdir "$work/copy"
-copy_source_tree "$source_dir" "$work/copy"
+copy_source_tree_for_other_user "$source_dir" "$copy"
 sleep 1
-if ! (umask 077 && cd "$work/copy" && cmake --preset windows -DZK_BUILD_TESTS=OFF &&
-    cmake --build --preset windows --target package) >"$work/second.log" 2>&1; then
+if ! (umask 077 && cd "$copy" && run_as_other_user cmake --preset windows -DZK_BUILD_TESTS=OFF &&
+    run_as_other_user cmake --build --preset windows --target package) >"$work/second.log" 2>&1; then
     tail -n 40 "$work/second.log"
     fail "the second build of the ZIP failed"
 fi
-cmp "$archive" "$work/copy/build-windows/$name" ||
+cmp "$archive" "$copy/build-windows/$name" ||
     fail "two builds of the same sources made different ZIPs"
 echo "two builds, the same bytes: passed"
+
+# No entry carries extra fields (zip -X): they would hold the builder's user
+# and group ids and times, in the local headers and the central directory.
+python3 - "$archive" <<'PYTHON' || fail "entries of the ZIP carry extra fields"
+import struct, sys, zipfile
+with open(sys.argv[1], "rb") as raw, zipfile.ZipFile(sys.argv[1]) as archive:
+    for entry in archive.infolist():
+        raw.seek(entry.header_offset + 28)
+        local_extra = struct.unpack("<H", raw.read(2))[0]
+        if entry.extra or local_extra:
+            print(f"{entry.filename}: extra fields in the", "central directory" if entry.extra else "local header")
+            sys.exit(1)
+PYTHON
 
 contents=$(cd "$work" && cmake -E tar tf "$archive" | tr '\n' ' ')
 [ "$contents" = "LICENSE.txt README.txt THIRD-PARTY.txt zkcfg.exe zkreset.exe " ] ||
