@@ -2,8 +2,10 @@
 # Builds every download of the current commit into OUTDIR, from a clean clone
 # of it: the source archive, the Debian package for this machine, the
 # Windows ZIP and the three Linux archives, each built once with its own
-# preset or tool, and SHA256SUMS over them all. The same commit gives the
-# same bytes, and so the same SHA256SUMS, wherever and whenever it is built.
+# preset or tool; the versions of the Debian packages of every tool and
+# library that went into them; and SHA256SUMS over all of it. The same commit
+# built with the same versions gives the same bytes, and so the same
+# SHA256SUMS, wherever and whenever it is built.
 # Usage: packaging/release.sh OUTDIR
 # OUTDIR must be empty or absent. Refuses a work tree with uncommitted
 # changes, since what it builds is a commit.
@@ -21,8 +23,8 @@ fail() {
 }
 
 missing=()
-for tool in git cmake ninja gzip sha256sum zip dpkg-buildpackage dpkg-parsechangelog \
-    x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
+for tool in git cmake ninja gzip tar sha256sum zip dpkg-buildpackage dpkg-parsechangelog dh \
+    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see the README's Releasing)"
@@ -73,6 +75,51 @@ for arch in x86_64 arm64 armhf; do
         cmake --build --preset portable-$arch --target package"
     cp "$clone/build-portable-$arch/zktools-$version-linux-$arch.tar.gz" "$outdir/"
 done
+
+# The Debian package, with its version, that holds each file given. dpkg
+# may know a file by the path before /usr was merged (/bin/gzip).
+packages_holding() {
+    local file path package
+    for file in "$@"; do
+        path=$(readlink -f "$file")
+        package=""
+        for known in "$path" "${path#/usr}"; do
+            package=$(dpkg -S "$known" 2>/dev/null | sed -n '1s/[:,].*//p') && [ -n "$package" ] && break
+        done
+        [ -n "$package" ] || fail "no Debian package holds $file"
+        dpkg-query -W -f='${Package} ${Version}\n' "$package"
+    done
+}
+
+# What went into the downloads: each compiler with its assembler, linker and
+# the C, C++ and GCC runtime libraries it links in, and the tools that build
+# and pack them.
+built_with() {
+    local compiler library
+    for compiler in g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
+        packages_holding "$(command -v "$compiler")" "$("$compiler" -print-prog-name=cc1plus)" \
+            "$(command -v "$("$compiler" -print-prog-name=as)")" \
+            "$(command -v "$("$compiler" -print-prog-name=ld)")" \
+            "$("$compiler" -print-libgcc-file-name)" "$("$compiler" -print-file-name=libstdc++.a)"
+        for library in libc.a libmsvcrt.a libwinpthread.a; do
+            if [ -f "$("$compiler" -print-file-name="$library")" ]; then
+                packages_holding "$("$compiler" -print-file-name="$library")"
+            fi
+        done
+    done
+    for tool in cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git \
+        x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres; do
+        packages_holding "$(command -v "$tool")"
+    done
+}
+built_with_name="zktools-$version-built-with.txt"
+{
+    echo "The Debian packages, and their versions, that built zktools $version"
+    echo "from commit $commit. Built with the same versions, the same commit"
+    echo "gives the same bytes."
+    echo
+    built_with | LC_ALL=C sort -u
+} >"$outdir/$built_with_name"
 
 (cd "$outdir" && LC_ALL=C ls zktools* | xargs sha256sum >SHA256SUMS)
 echo "== made in $outdir:"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks what packaging/release.sh made: every checksum in SHA256SUMS holds,
-# and every download that the README lists under "Getting them" is there and
-# named in SHA256SUMS.
+# every download that the README lists under "Getting them" is there and
+# named in SHA256SUMS, and so is the list of versions that built them.
 # Usage: check_release.sh OUTDIR README
 set -euo pipefail
 
@@ -17,4 +17,11 @@ for download in $listed; do
     grep -qE "^[0-9a-f]{64}  $download\$" "$outdir/SHA256SUMS" ||
         fail "SHA256SUMS does not name $download"
 done
-echo "release: $(wc -l <"$outdir/SHA256SUMS") downloads, each as listed and checked: passed"
+# The versions that built them, for anyone who wants the same bytes.
+built_with=$(cd "$outdir" && ls zktools-*-built-with.txt) || fail "the release lacks the list of versions"
+grep -qE "^[0-9a-f]{64}  $built_with\$" "$outdir/SHA256SUMS" || fail "SHA256SUMS does not name $built_with"
+for package in 'g\+\+-[0-9]+' 'binutils-[a-z0-9-]+' libc6-dev libc6-dev-arm64-cross \
+    mingw-w64-x86-64-dev gzip zip tar dpkg; do
+    grep -qE "^$package [^ ]+\$" "$outdir/$built_with" || fail "$built_with does not name $package"
+done
+echo "release: $(wc -l <"$outdir/SHA256SUMS") files, each download as listed and checked: passed"
