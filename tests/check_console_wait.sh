@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# A Windows program waits for Enter before it ends only in a console window
+# of its own, as a double-click gives it: wine started from a terminal (a
+# tmux pane here) gives it one. Started by cmd /c, whose console it shares,
+# or with standard input redirected, it ends at once.
+# Usage: check_console_wait.sh WINE PROGRAM.EXE
+set -euo pipefail
+source "$(dirname "$0")/check_support.sh"
+
+wine=$1
+program=$(realpath "$2")
+command -v tmux >/dev/null 2>&1 || cannot_check "tmux is not installed: no terminal for wine"
+# One tmux server for each run, each on a socket of its own.
+runs=0
+socket=""
+stop_terminal() {
+    [ -z "$socket" ] || tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+}
+trap stop_terminal EXIT
+PROMPT='Press Enter to close this window.'
+TIME_LIMIT=120
+
+screen() {
+    tmux -L "$socket" capture-pane -p -t zk -S - -E - 2>&1
+}
+shows() {
+    screen | grep -qxF -- "$1"
+}
+# Polls until the screen shows one of the lines given; the time limit is
+# the only bound.
+wait_for() {
+    local line
+    while true; do
+        for line in "$@"; do
+            shows "$line" && return 0
+        done
+        [ "$SECONDS" -lt "$TIME_LIMIT" ] || fail "the screen never showed \"$1\":
+$(screen)"
+        sleep 0.05
+    done
+}
+# Runs the shell command in a fresh terminal, its exit status shown after it.
+start() {
+    stop_terminal
+    runs=$((runs + 1))
+    socket="zk-console-$$-$runs"
+    tmux -L "$socket" -f /dev/null new-session -d -s zk -x 100 -y 30 \
+        "$1; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
+}
+
+version_line="$(basename "$program" .exe) (zktools) $(project_version "$(dirname "$0")/..")"
+start "$(printf '%q' "$wine") $(printf '%q' "$program") --version"
+wait_for "$PROMPT"
+shows "$version_line" || fail "the version should come before the wait"
+! shows "[exit 0]" || fail "the program ended without waiting for Enter"
+tmux -L "$socket" send-keys -t zk Enter
+wait_for "[exit 0]"
+echo "its own console: waits for Enter: passed"
+
+windows_path="Z:${program//\//\\}"
+for how in "cmd /c $(printf '%q' "$windows_path") --version" \
+    "$(printf '%q' "$program") --version </dev/null"; do
+    start "$(printf '%q' "$wine") $how"
+    wait_for "[exit 0]" "$PROMPT"
+    shows "$version_line" || fail "no version line from: $how"
+    ! shows "$PROMPT" || fail "waited for Enter when started by: $how"
+    echo "started by $how: ends at once: passed"
+done
