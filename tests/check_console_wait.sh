@@ -24,7 +24,7 @@ screen() {
     tmux -L "$socket" capture-pane -p -t zk -S - -E - 2>&1
 }
 shows() {
-    screen | grep -qxF -- "$1"
+    grep -qxF -- "$1" <<<"$(screen)"
 }
 # Polls until the screen shows one of the lines given; the time limit is
 # the only bound.

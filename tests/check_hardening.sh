@@ -6,11 +6,16 @@ set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
 
 command -v readelf >/dev/null 2>&1 || cannot_check "readelf (binutils) is not installed"
+# Each listing is read whole before it is searched: grep -q that stops at
+# the first match would break readelf's pipe, which pipefail counts.
 for program in "$@"; do
     name=$(basename "$program")
-    readelf -lW "$program" | grep -q GNU_RELRO || fail "$name has no read-only relocations"
-    readelf -dW "$program" | grep -Eq 'BIND_NOW|FLAGS_1.* NOW' || fail "$name binds lazily"
-    readelf --dyn-syms -W "$program" | grep -Eq ' (__stack_chk_fail|__[a-z_]+_chk)(@|$)' ||
+    headers=$(readelf -lW "$program")
+    dynamic=$(readelf -dW "$program")
+    symbols=$(readelf --dyn-syms -W "$program")
+    grep -q GNU_RELRO <<<"$headers" || fail "$name has no read-only relocations"
+    grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$name binds lazily"
+    grep -Eq ' (__stack_chk_fail|__[a-z_]+_chk)(@|$)' <<<"$symbols" ||
         fail "$name calls neither the stack protector nor a checked function"
 done
 echo "hardened: $*"

@@ -14,7 +14,7 @@ status=0
 for page in "$@"; do
     warnings=$(groff -man -ww -z "$page" 2>&1)
     warnings+=$(mandoc -Tlint -W warning "$page" 2>&1 || true)
-    if ! head -n 1 "$page" | grep -q "^\.TH .* \"zktools $version\" "; then
+    if ! grep -q "^\.TH .* \"zktools $version\" " <<<"$(head -n 1 "$page")"; then
         warnings+="the .TH line does not carry the version $version"
     fi
     if [ -n "$warnings" ]; then

@@ -95,7 +95,7 @@ for program in zkreset zkcfg; do
         value=$(grep -x -A1 -- "$key" <<<"$texts" | sed -n 2p)
         [ "$value" = "${pair#*=}" ] || fail "$program.exe has $key \"$value\", not \"${pair#*=}\""
     done
-    od -An -tx1 -v "$exe" | tr -s ' \n' ' ' | grep -qF -- "$fixed" ||
+    grep -qF -- "$fixed" <<<"$(od -An -tx1 -v "$exe" | tr -s ' \n' ' ')" ||
         fail "$program.exe lacks FILEVERSION and PRODUCTVERSION $major,$minor,$patch,0"
 done
 echo "Windows ZIP: passed"

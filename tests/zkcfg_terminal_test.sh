@@ -39,7 +39,7 @@ wait_until() {
 }
 
 shows() {
-    screen | grep -Eq -- "$1"
+    grep -Eq -- "$1" <<<"$(screen)"
 }
 
 count_prompts() {
