@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds every download of the current commit into OUTDIR, from a clean clone
 # of it: the source archive, the Debian package for this machine, the
-# Windows ZIP and the three Linux archives, each built once with its own
+# Windows ZIP, the three Linux archives and the web page, each built once
+# with its own
 # preset or tool; the versions of the Debian packages of every tool and
 # library that went into them; and SHA256SUMS over all of it. The same commit
 # built with the same versions gives the same bytes, and so the same
@@ -24,7 +25,7 @@ fail() {
 
 missing=()
 for tool in git cmake ninja gzip tar sha256sum zip dpkg-buildpackage dpkg-parsechangelog dh \
-    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
+    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ emcc python3; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see the README's Releasing)"
@@ -76,6 +77,10 @@ for arch in x86_64 arm64 armhf; do
     cp "$clone/build-portable-$arch/zktools-$version-linux-$arch.tar.gz" "$outdir/"
 done
 
+step web-page bash -c 'cmake --preset web -DZK_BUILD_TESTS=OFF &&
+    cmake --build --preset web --target package'
+cp "$clone/build-web/zktools-$version-web.html" "$outdir/"
+
 # The Debian package, with its version, that holds each file given. dpkg
 # may know a file by the path before /usr was merged (/bin/gzip).
 packages_holding() {
@@ -107,8 +112,10 @@ built_with() {
             fi
         done
     done
+    # The web page: Emscripten, and the clang, linker, optimiser and node it
+    # runs.
     for tool in cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git \
-        x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres; do
+        x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres emcc clang wasm-ld wasm-opt node; do
         packages_holding "$(command -v "$tool")"
     done
 }

@@ -33,6 +33,9 @@ TEST(ConfigRecord, DefaultsAreMusicOnAutosaveOffLimiterOnVga) {
     EXPECT_EQ(record, (config_record{1, 0, 1, 0}));
 }
 
+// GoogleTest captures standard output by moving descriptor 1, which
+// Emscripten's file system under node does not carry out.
+#ifndef __EMSCRIPTEN__
 TEST(ConfigRecord, IndexOutsideTheRecordIsReportedAndHarmless) {
     config_record record = {1, 1, 1, 1};
     for (const int index : {-1, 4, 1000}) {
@@ -44,6 +47,7 @@ TEST(ConfigRecord, IndexOutsideTheRecordIsReportedAndHarmless) {
     }
     EXPECT_EQ(record, (config_record{1, 1, 1, 1}));
 }
+#endif
 
 // Reads every answer line of the input in turn: the choice of each, and
 // END_OF_INPUT as the last entry once the input is exhausted.

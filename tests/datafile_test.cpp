@@ -31,11 +31,13 @@ class DataFileTest : public testing::Test {
     std::string directory;
 };
 
+#if GTEST_HAS_DEATH_TEST
 // Both lines of the fatal report, with the platform's text for error.
 testing::Matcher<const std::string &> report(const std::string &name, const std::string &message,
                                              int error) {
     return reports({name, message, error_text(error)});
 }
+#endif
 
 TEST_F(DataFileTest, CreateRecordsStatusAndTouchesNothing) {
     write_bytes("EMPTY", {});
@@ -89,6 +91,7 @@ TEST_F(DataFileTest, OpenWithoutModeEmptiesAFileThatGrewSinceCreation) {
     EXPECT_EQ(read_bytes("LATE"), bytes{});
 }
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
     EXPECT_EXIT(
         {
@@ -98,7 +101,9 @@ TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
         testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
     EXPECT_FALSE(path_exists("PARTY.ZKD"));
 }
+#endif
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
     ASSERT_TRUE(std::filesystem::create_directory("sub"));
     EXPECT_EXIT(
@@ -109,14 +114,18 @@ TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
         testing::ExitedWithCode(255),
         report("./sub/../sub/GONE.ZKD", "Could not open file", ENOENT));
 }
+#endif
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
     ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
     EXPECT_EXIT(create_data_file("KORVALD.ZKD"), testing::ExitedWithCode(255),
                 report("KORVALD.ZKD", "Could not open file", EISDIR));
 }
+#endif
 
 #ifndef _WIN32 // needs a FIFO
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
     // The name's status was that of a regular file; what the open finds is a
     // FIFO, which is never read or written.
@@ -132,8 +141,10 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
         reports({"SWAPPED", "Could not open file", "Not a regular file"}));
 }
 #endif
+#endif
 
 #ifndef _WIN32 // Windows' file systems ignore letter case themselves
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
     // Found by case, then gone: the open does not look again, and the report
     // names the file as it was asked for.
@@ -159,7 +170,9 @@ TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
     EXPECT_EQ(read_bytes("zk.cfg"), (bytes{1, 1, 1, 1}));
 }
 #endif
+#endif
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
     EXPECT_EXIT(
         {
@@ -169,6 +182,7 @@ TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
         testing::ExitedWithCode(255),
         reports({"ZK.CFG", "Invalid file size", "File holds 5 bytes, expected 4"}));
 }
+#endif
 
 TEST_F(DataFileTest, ReadsAndWritesMoveWholeBlocksAtAbsolutePositions) {
     bytes content(20000);
@@ -261,6 +275,7 @@ TEST_F(DataFileTest, EveryByteValuePassesUnchangedInEveryMode) {
     }
 }
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
     write_bytes("TEN", bytes(10, 0x11));
     const auto open_ten = [] {
@@ -295,7 +310,9 @@ TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
                 report("TEN", "Could not seek through file", EINVAL));
     EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
 }
+#endif
 
+#if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
     // Where a death test's child is a new process that runs the test again
     // (on Windows), it must find the parent's scratch directory: the parent
@@ -322,6 +339,7 @@ TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
     unset_environment(HANDED_DOWN);
     remove_scratch_directory(directory);
 }
+#endif
 
 // Seeks, reads and writes in a seeded random order against an in-memory
 // model of the file: reads inside, across and past block boundaries and past

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the web page: page.html with the style, the two programs' modules,
+"""Writes the web page: page.html with the notices, the style, the two programs' modules,
 their WebAssembly (base64) and the page's script inlined, and a
 Content-Security-Policy that allows exactly those inline scripts and the
 style, by their SHA-256, and nothing from anywhere else.
@@ -50,8 +50,12 @@ def main():
         "base-uri 'none'",
         "form-action 'none'",
     ])
+    notices = read_text(os.path.join(web_dir, "notices.txt"))
+    if "--" in notices:
+        sys.exit("make_page.py: notices.txt may not hold -- inside an HTML comment")
     page = read_text(os.path.join(web_dir, "page.html"))
-    for placeholder, value in (("@POLICY@", policy), ("@VERSION@", version),
+    for placeholder, value in (("@NOTICES@", notices), ("@POLICY@", policy),
+                               ("@VERSION@", version),
                                ("@STYLE@", style),
                                ("@SCRIPTS@", "\n".join(f"<script>{script}</script>"
                                                        for script in scripts))):

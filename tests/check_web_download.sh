@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the web page of a web build, and again from a copy of the sources
+# in another folder, later, under another umask and as another user, which
+# must give the same bytes; checks that it is one file of at most 300 KB
+# whose Content-Security-Policy allows no network at all, no script but its
+# own inline ones (by hash) and no eval beyond WebAssembly's.
+# Usage: check_web_download.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+source_dir=$(cd "$2" && pwd)
+work=$(mktemp -d)
+source "$(dirname "$0")/check_support.sh"
+copy=$(make_folder_for_other_user)
+trap 'rm -rf "$work" "$copy"' EXIT
+
+version=$(project_version "$source_dir")
+name="zktools-$version-web.html"
+(umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
+    { cat "$work/first.log"; fail "the target package failed"; }
+page="$build/$name"
+[ -f "$page" ] || fail "the target package made no $name"
+copy_source_tree_for_other_user "$source_dir" "$copy"
+sleep 1
+if ! (umask 077 && cd "$copy" && run_as_other_user cmake --preset web -DZK_BUILD_TESTS=OFF &&
+    run_as_other_user cmake --build --preset web --target package) >"$work/second.log" 2>&1; then
+    tail -n 40 "$work/second.log"
+    fail "the second build of the page failed"
+fi
+cmp "$page" "$copy/build-web/$name" || fail "two builds of the same sources made different pages"
+echo "two builds, the same bytes: passed"
+
+size=$(stat -c %s "$page")
+[ "$size" -le $((300 * 1024)) ] || fail "the page is $size bytes, more than 300 KB"
+
+policy=$(sed -n 's/.*<meta http-equiv="Content-Security-Policy" content="\([^"]*\)".*/\1/p' "$page")
+[ "$(grep -c 'http-equiv="Content-Security-Policy"' "$page")" -eq 1 ] ||
+    fail "the page should carry exactly one Content-Security-Policy"
+# default-src 'none' covers connect-src, images, fonts, frames and the rest;
+# none of them may be named, and scripts and style come by hash alone.
+for directive in "default-src 'none'" "base-uri 'none'" "form-action 'none'"; do
+    grep -qF "$directive" <<<"$policy" || fail "the policy lacks $directive: $policy"
+done
+for source in connect-src img-src font-src frame-src media-src worker-src "'unsafe-inline'" \
+    "'unsafe-eval'" "http:" "https:" "data:" "blob:" "*"; do
+    ! grep -qF -- "$source" <<<"$policy" || fail "the policy allows $source: $policy"
+done
+scripts=$(grep -o "script-src [^;]*" <<<"$policy")
+[ "$(grep -o "'sha256-[A-Za-z0-9+/=]*'" <<<"$scripts" | wc -l)" -eq "$(grep -c '<script>' "$page")" ] ||
+    fail "not every inline script of the page is allowed by its hash: $scripts"
+[ "$(sed "s/'sha256-[A-Za-z0-9+\/=]*'//g" <<<"$scripts" | tr -s ' ')" = "script-src 'wasm-unsafe-eval'" ] ||
+    fail "scripts may come from elsewhere: $scripts"
+! grep -qE '<script[^>]* src=|<link |<img |@import|url\(' "$page" ||
+    fail "the page refers to something outside itself"
+echo "web page, $size bytes, its policy allowing nothing from outside: passed"
