@@ -68,3 +68,25 @@ run_as_other_user() {
         "$@"
     fi
 }
+
+# Builds the target package of the build folder, which writes name there;
+# then again from a copy of the sources in the folder copy (made by
+# make_folder_for_other_user), later, under another umask and as the other
+# user, with the preset and no tests; and fails unless both made the same
+# bytes. Logs go to the folder work.
+build_package_twice() {
+    local build=$1 source_dir=$2 preset=$3 name=$4 work=$5 copy=$6
+    (umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
+        { cat "$work/first.log"; fail "the target package failed"; }
+    [ -f "$build/$name" ] || fail "the target package made no $name"
+    copy_source_tree_for_other_user "$source_dir" "$copy"
+    sleep 1
+    if ! (umask 077 && cd "$copy" && run_as_other_user cmake --preset "$preset" -DZK_BUILD_TESTS=OFF &&
+        run_as_other_user cmake --build --preset "$preset" --target package) >"$work/second.log" 2>&1; then
+        tail -n 40 "$work/second.log"
+        fail "the second build of $name failed"
+    fi
+    cmp "$build/$name" "$copy/build-$preset/$name" ||
+        fail "two builds of the same sources made different files $name"
+    echo "two builds of $name, the same bytes: passed"
+}

@@ -16,19 +16,8 @@ trap 'rm -rf "$work" "$copy"' EXIT
 
 version=$(project_version "$source_dir")
 name="zktools-$version-web.html"
-(umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
-    { cat "$work/first.log"; fail "the target package failed"; }
+build_package_twice "$build" "$source_dir" web "$name" "$work" "$copy"
 page="$build/$name"
-[ -f "$page" ] || fail "the target package made no $name"
-copy_source_tree_for_other_user "$source_dir" "$copy"
-sleep 1
-if ! (umask 077 && cd "$copy" && run_as_other_user cmake --preset web -DZK_BUILD_TESTS=OFF &&
-    run_as_other_user cmake --build --preset web --target package) >"$work/second.log" 2>&1; then
-    tail -n 40 "$work/second.log"
-    fail "the second build of the page failed"
-fi
-cmp "$page" "$copy/build-web/$name" || fail "two builds of the same sources made different pages"
-echo "two builds, the same bytes: passed"
 
 size=$(stat -c %s "$page")
 [ "$size" -le $((300 * 1024)) ] || fail "the page is $size bytes, more than 300 KB"

@@ -19,21 +19,8 @@ trap 'rm -rf "$work" "$copy"' EXIT
 
 version=$(project_version "$source_dir")
 name="zktools-$version-windows-x64.zip"
-(umask 022 && cmake --build "$build" --target package >"$work/first.log" 2>&1) ||
-    { cat "$work/first.log"; fail "the target package failed"; }
+build_package_twice "$build" "$source_dir" windows "$name" "$work" "$copy"
 archive="$build/$name"
-[ -f "$archive" ] || fail "the target package made no $name"
-# The second build needs only the programs: no tests.
-copy_source_tree_for_other_user "$source_dir" "$copy"
-sleep 1
-if ! (umask 077 && cd "$copy" && run_as_other_user cmake --preset windows -DZK_BUILD_TESTS=OFF &&
-    run_as_other_user cmake --build --preset windows --target package) >"$work/second.log" 2>&1; then
-    tail -n 40 "$work/second.log"
-    fail "the second build of the ZIP failed"
-fi
-cmp "$archive" "$copy/build-windows/$name" ||
-    fail "two builds of the same sources made different ZIPs"
-echo "two builds, the same bytes: passed"
 
 # No entry carries extra fields (zip -X): they would hold the builder's user
 # and group ids and times, in the local headers and the central directory.
