@@ -131,12 +131,27 @@ fi
 command -v autopkgtest >/dev/null 2>&1 || cannot_check "autopkgtest is not installed"
 # While this test has zktools installed, this file says so: a run that was
 # killed then is known by it, and the next run purges what it left, and
-# only that. A zktools installed otherwise is the machine's own.
+# only that. A zktools installed otherwise is the machine's own. Runs on one
+# machine take turns, so that a marker is never a live run's.
 marker=/var/tmp/zktools-check-install.installed
-if [ -e "$marker" ]; then
-    echo "purging the zktools that a killed run of this test left installed"
-    dpkg --purge zktools >/dev/null
+exec 8>/var/tmp/zktools-check-install.lock
+flock 8
+# Purges zktools, and the package that autopkgtest makes to install it
+# (autopkgtest-satdep) where one was left; then the marker and the
+# scratch folders of autopkgtest runs of this test.
+purge_what_this_test_installed() {
+    local installed=()
+    dpkg-query -W autopkgtest-satdep >/dev/null 2>&1 && installed+=(autopkgtest-satdep)
+    dpkg-query -W zktools >/dev/null 2>&1 && installed+=(zktools)
+    if [ "${#installed[@]}" -gt 0 ]; then
+        dpkg --purge "${installed[@]}" >/dev/null
+    fi
+    rm -rf /var/tmp/zktools-autopkgtest.*
     rm -f "$marker"
+}
+if [ -e "$marker" ]; then
+    echo "purging what a killed run of this test left installed"
+    purge_what_this_test_installed
 fi
 if dpkg-query -W zktools >/dev/null 2>&1; then
     cannot_check "zktools is installed on this machine: autopkgtest would replace it"
@@ -148,7 +163,7 @@ apt_scratch=$(mktemp -d -p /var/tmp zktools-autopkgtest.XXXXXXXX)
 chmod 755 "$apt_scratch"
 cp "$package" "$apt_scratch/"
 chmod 644 "$apt_scratch/$package_name"
-trap 'dpkg --purge zktools >/dev/null 2>&1 && rm -f "$marker"; rm -rf "$apt_scratch"; cleanup' EXIT
+trap 'purge_what_this_test_installed; cleanup' EXIT
 echo "tests/check_install.sh installs zktools for autopkgtest" >"$marker"
 autopkgtest_status=0
 TMPDIR="$apt_scratch" autopkgtest "$apt_scratch/$package_name" "$first/zktools-$version/" -- null \
@@ -160,8 +175,7 @@ fi
 # The summary: a line for each test.
 awk '/@@@@@ summary$/ { shown = 1; next } /^autopkgtest \[/ { shown = 0 } shown' \
     "$work/autopkgtest.log"
-dpkg --purge zktools >/dev/null
-rm -f "$marker"
+purge_what_this_test_installed
 packages_after=$(dpkg-query -W)
 [ "$packages_before" = "$packages_after" ] ||
     fail "the machine's packages changed: $(diff <(echo "$packages_before") <(echo "$packages_after"))"
