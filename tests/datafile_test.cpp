@@ -124,7 +124,7 @@ TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
 }
 #endif
 
-#ifndef _WIN32 // needs a FIFO
+#ifndef _WIN32           // needs a FIFO
 #if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
     // The name's status was that of a regular file; what the open finds is a
@@ -143,7 +143,7 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
 #endif
 #endif
 
-#ifndef _WIN32 // Windows' file systems ignore letter case themselves
+#ifndef _WIN32           // Windows' file systems ignore letter case themselves
 #if GTEST_HAS_DEATH_TEST // ends a process of its own
 TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
     // Found by case, then gone: the open does not look again, and the report
