@@ -8,11 +8,14 @@ twice, a missing map, and the settings from no ZK.CFG, from one whose
 graphics byte is 1 and from one of the wrong size. Through the folder, on
 the page served from 127.0.0.1, with the Origin Private File System's
 folder given where the picker's dialog would answer: a reset written in
-place, a refusal and a failure that write nothing, and a save. Throughout,
-no request leaves the page and the policy blocks nothing.
+place, a refusal and a failure that write nothing, and a save. The file
+chooser's cases again in Debian's Firefox ESR, which has no folder picker,
+driven over WebDriver BiDi by puppeteer-core (firefox/drive_page.mjs).
+Throughout, no request leaves the page and the policy blocks nothing.
 
 Usage: check_web_page.py PAGE.html NATIVE_BUILD_DIR
-Needs Debian's chromium, chromium-driver and python3-selenium.
+Needs Debian's chromium, chromium-driver, python3-selenium and firefox-esr,
+and puppeteer-core installed by npm ci in tests/firefox.
 """
 import base64
 import functools
@@ -27,7 +30,8 @@ import threading
 import time
 
 TIME_LIMIT = 120  # seconds, for any one wait
-CLOSING = "Game map reset.  Start Thalvenor and form a new party.\n"
+# The switches, in the order of their numbers on zkcfg's menu.
+SWITCHES = ["midi-music", "autosave", "frame-limiter"]
 
 
 def fail(message):
@@ -161,8 +165,7 @@ class Page:
         wait_until("the chosen files", lambda: self.by_id("chosen").text != "No files chosen yet.")
 
     def settings(self):
-        return tuple(self.by_id(name).is_selected()
-                     for name in ("midi-music", "autosave", "frame-limiter"))
+        return tuple(self.by_id(name).is_selected() for name in SWITCHES)
 
     def click_and_wait(self, button, outcome_count):
         """Clicks and waits for the run's outcome line in the log."""
@@ -189,62 +192,110 @@ class Page:
         return files
 
 
-def log_shows(page, printed):
+def log_shows(log, printed):
     """The program's lines stand in the log as they are, in order."""
-    text = page.log()
-    return printed.rstrip("\n") in text
+    return printed.rstrip("\n") in log
 
 
-def check_chooser_reset(page, native, name, files, changes_expected=True):
-    folder = tempfile.mkdtemp()
-    try:
-        write_folder(folder, files)
-        page.reload()
-        page.choose_files(folder, sorted(files))
-        page.click_and_wait("reset", 1)
-        expected = native.run("zkreset", ["-d"], "", files)
-        printed = expected["output"] + expected["errors"]
-        if not log_shows(page, printed):
-            fail(f"{name}: the log shows\n{page.log()}\nnot zkreset's\n{printed}")
-        offered = page.download_all()
-        wanted = changed_files(files, expected["files"]) if expected["status"] == 0 else {}
-        if offered != wanted:
-            fail(f"{name}: the page offered {sorted(offered)}, zkreset changed {sorted(wanted)}"
-                 " (or their bytes differ)")
-        if changes_expected != bool(wanted):
-            fail(f"{name}: the case should{'' if changes_expected else ' not'} change files")
-        print(f"file chooser, {name}: as zkreset -d does: passed")
-    finally:
-        shutil.rmtree(folder)
+# A case through the file chooser: the files chosen, then action: "reset"
+# (Reset the game), "save" (Save settings, after clicking the switches
+# named) or "load" (nothing more). shown is what the switches must show
+# once the files are chosen, None where zkcfg cannot read ZK.CFG.
+def chooser_case(name, files, action, switches=(), shown=None):
+    return {"name": name, "files": files, "action": action, "switches": list(switches),
+            "shown": shown}
 
 
-def check_chooser_settings(page, native, name, files, shown, switch, answers):
-    folder = tempfile.mkdtemp()
-    try:
-        write_folder(folder, files)
-        page.reload()
-        page.choose_files(folder, sorted(files))
-        if shown is None:
-            expected = native.run("zkcfg", [], "5\n", files)
-            wait_until("zkcfg's report", lambda: log_shows(page, expected["errors"]))
-            if page.by_id("save").is_enabled() or page.download_links():
-                fail(f"{name}: settings that zkcfg refused can still be saved")
-            print(f"file chooser, {name}: zkcfg's report, nothing to save: passed")
-            return
-        wait_until("the settings", lambda: page.by_id("save").is_enabled())
-        if page.settings() != shown:
-            fail(f"{name}: the switches show {page.settings()}, expected {shown}")
-        for element in switch:
+def perform_in_chromium(page, case, folder):
+    """Does a case in Chromium; returns what the page then shows and offers,
+    as drive_page.mjs does in Firefox."""
+    page.reload()
+    page.choose_files(folder, sorted(case["files"]))
+    outcomes = lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
+    wait_until("the settings, or zkcfg's report",
+               lambda: page.by_id("save").is_enabled() or outcomes() > 0)
+    shown = list(page.settings())
+    save_enabled = page.by_id("save").is_enabled()
+    before = outcomes()
+    if case["action"] != "load":
+        for element in case["switches"]:
             page.by_id(element).click()
-        page.click_and_wait("save", 1)
-        expected = native.run("zkcfg", [], answers, files)
-        offered = page.download_all()
-        wanted = changed_files(files, expected["files"])
-        if offered != wanted or not wanted:
-            fail(f"{name}: the page offered {offered}, zkcfg with {answers!r} wrote {wanted}")
-        print(f"file chooser, {name}: as zkcfg does: passed")
+        page.by_id(case["action"]).click()
+        wait_until(f"the outcome of {case['action']}", lambda: outcomes() > before)
+    return {"log": page.log(), "shown": shown, "save_enabled": save_enabled,
+            "downloads": page.download_all()}
+
+
+def judge_chooser_case(browser, native, case, result):
+    """Holds what the page did in a case against the native programs."""
+    name, files = f"{browser}, file chooser, {case['name']}", case["files"]
+    if case["action"] == "reset":
+        expected = native.run("zkreset", ["-d"], "", files)
+    elif case["action"] == "save":
+        answers = "".join(f"{SWITCHES.index(element) + 1}\n" for element in case["switches"])
+        expected = native.run("zkcfg", [], answers + "4\n", files)
+    else:
+        expected = native.run("zkcfg", [], "5\n", files)
+    printed = expected["output"] + expected["errors"]
+    if case["action"] != "load" and not log_shows(result["log"], printed):
+        fail(f"{name}: the log shows\n{result['log']}\nnot the program's\n{printed}")
+    if case["shown"] is None:
+        if result["save_enabled"] or not log_shows(result["log"], expected["errors"]):
+            fail(f"{name}: zkcfg's report should stand in the log, and nothing be saved")
+    elif tuple(result["shown"]) != case["shown"]:
+        fail(f"{name}: the switches show {result['shown']}, expected {case['shown']}")
+    wanted = changed_files(files, expected["files"]) if case["action"] != "load" else {}
+    if expected["status"] != 0:
+        wanted = {}
+    if result["downloads"] != wanted:
+        fail(f"{name}: the page offered {sorted(result['downloads'])}, the program changed "
+             f"{sorted(wanted)} (or their bytes differ)")
+    print(f"{name}: as the program does: passed")
+
+
+def run_chooser_cases(browser, cases, perform, native):
+    folders = []
+    try:
+        for case in cases:
+            folders.append(tempfile.mkdtemp())
+            write_folder(folders[-1], case["files"])
+        for case, result in zip(cases, perform(cases, folders)):
+            judge_chooser_case(browser, native, case, result)
     finally:
-        shutil.rmtree(folder)
+        for folder in folders:
+            shutil.rmtree(folder)
+
+
+def perform_in_firefox(page_path, downloads):
+    """Runs the cases in Firefox ESR through drive_page.mjs; returns a
+    function that does so, and the list that its requests are added to."""
+    driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox")
+    if not os.path.isdir(os.path.join(driver, "node_modules", "puppeteer-core")):
+        cannot_check(f"puppeteer-core is not installed: npm ci --prefix {driver}")
+    if not shutil.which("node") or not os.access("/usr/bin/firefox-esr", os.X_OK):
+        cannot_check("node and Debian's firefox-esr are needed for the Firefox cases")
+    requests = []
+
+    def perform(cases, folders):
+        with tempfile.TemporaryDirectory() as work:
+            plan = [{"folder": folder, "names": sorted(case["files"]), "action": case["action"],
+                     "switches": case["switches"]} for case, folder in zip(cases, folders)]
+            with open(os.path.join(work, "plan.json"), "w") as file:
+                json.dump(plan, file)
+            subprocess.run(["node", os.path.join(driver, "drive_page.mjs"), "file://" + page_path,
+                            os.path.join(work, "plan.json"), os.path.join(work, "results.json"),
+                            downloads], check=True, timeout=20 * TIME_LIMIT)
+            with open(os.path.join(work, "results.json")) as file:
+                found = json.load(file)
+        requests.extend(found["requests"])
+        for result in found["results"]:
+            if result["violations"]:
+                fail(f"firefox: the page's policy blocked {result['violations']}")
+            result["downloads"] = {name: base64.b64decode(text)
+                                   for name, text in result["downloads"].items()}
+        return found["results"]
+
+    return perform, requests
 
 
 def serve(folder):
@@ -317,7 +368,7 @@ def check_folder_run(page, native, name, files, button, answers=None):
         page.by_id("autosave").click()
         expected = native.run("zkcfg", [], answers, files)
     page.click_and_wait(button, 1)
-    if not log_shows(page, expected["output"] + expected["errors"]):
+    if not log_shows(page.log(), expected["output"] + expected["errors"]):
         fail(f"folder, {name}: the log shows\n{page.log()}")
     after = folder_files(page)
     if {file: content for file, (content, _) in after.items()} != expected["files"]:
@@ -341,30 +392,32 @@ def main():
     party_formed = dict(sample, **{"PARTY.ZKD": sample["PARTY.ZKD"][:7] + b"\x04" +
                                    sample["PARTY.ZKD"][8:]})
     no_settings = {name: content for name, content in sample.items() if name != "ZK.CFG"}
-    lower_case = {name.lower(): content for name, content in no_settings.items()}
-
+    defaults = (True, False, True)
+    cases = [
+        chooser_case("the sample game", sample, "reset", shown=defaults),
+        chooser_case("a party formed", party_formed, "reset", shown=defaults),
+        chooser_case("lower-case names",
+                     {name.lower(): content for name, content in no_settings.items()},
+                     "reset", shown=defaults),
+        chooser_case("two names for the party file, neither exact",
+                     {"Party.zkd": sample["PARTY.ZKD"], "party.zkd": sample["PARTY.ZKD"],
+                      "KORVALD.ZKD": sample["KORVALD.ZKD"]}, "reset", shown=defaults),
+        chooser_case("no map", {"PARTY.ZKD": sample["PARTY.ZKD"]}, "reset", shown=defaults),
+        chooser_case("no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults),
+        chooser_case("a graphics byte of 1", dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}),
+                     "save", ["midi-music"], shown=(False, False, True)),
+        chooser_case("a ZK.CFG of 5 bytes",
+                     dict(no_settings, **{"ZK.CFG": b"\x01\x00\x01\x00\x00"}), "load"),
+    ]
     downloads = tempfile.mkdtemp()
     served = tempfile.mkdtemp()
     pages = []
     try:
         page = Page("file://" + page_path, downloads)
         pages.append(page)
-        check_chooser_reset(page, native, "the sample game", sample)
-        check_chooser_reset(page, native, "a party formed", party_formed, False)
-        check_chooser_reset(page, native, "lower-case names", lower_case)
-        check_chooser_reset(page, native, "two names for the party file, neither exact",
-                            {"Party.zkd": sample["PARTY.ZKD"], "party.zkd": sample["PARTY.ZKD"],
-                             "KORVALD.ZKD": sample["KORVALD.ZKD"]}, False)
-        check_chooser_reset(page, native, "no map",
-                            {"PARTY.ZKD": sample["PARTY.ZKD"]}, False)
-        check_chooser_settings(page, native, "no ZK.CFG", no_settings, (True, False, True),
-                               ["autosave"], "2\n4\n")
-        check_chooser_settings(page, native, "a graphics byte of 1",
-                               dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}),
-                               (False, False, True), ["midi-music"], "1\n4\n")
-        check_chooser_settings(page, native, "a ZK.CFG of 5 bytes",
-                               dict(no_settings, **{"ZK.CFG": b"\x01\x00\x01\x00\x00"}),
-                               None, [], "")
+        run_chooser_cases("chromium", cases, lambda cases, folders: [
+            perform_in_chromium(page, case, folder) for case, folder in zip(cases, folders)],
+            native)
 
         shutil.copy(page_path, os.path.join(served, "page.html"))
         server = serve(served)
@@ -377,19 +430,26 @@ def main():
     finally:
         for page in pages:
             page.close()
-        shutil.rmtree(downloads)
+        served_requests = [url for page in pages for url in page.requests]
         shutil.rmtree(served)
 
-    # Nothing but the page itself was asked for; blob: links are the page's own.
-    origins = ("file://" + page_path, "http://127.0.0.1:")
-    for page in pages:
-        strangers = [url for url in page.requests
-                     if not url.startswith(origins) and not url.startswith("blob:")]
-        if strangers:
-            fail(f"the page made requests: {strangers}")
-        blocked = [line for line in page.console if "Content Security Policy" in line]
-        if blocked:
-            fail(f"the page's policy blocked something: {blocked}")
+    # Firefox has no folder picker: the file chooser's cases alone.
+    try:
+        perform, firefox_requests = perform_in_firefox(page_path, downloads)
+        run_chooser_cases("firefox", cases, perform, native)
+    finally:
+        shutil.rmtree(downloads)
+
+    # Nothing but the page itself was asked for. blob: links are the page's
+    # own downloads, and data: is no request that leaves the computer (Firefox
+    # loads a built-in font so).
+    origins = ("file://" + page_path, "http://127.0.0.1:", "blob:", "data:")
+    strangers = [url for url in served_requests + firefox_requests if not url.startswith(origins)]
+    if strangers:
+        fail(f"the page made requests: {strangers}")
+    blocked = [line for page in pages for line in page.console if "Content Security Policy" in line]
+    if blocked:
+        fail(f"the page's policy blocked something: {blocked}")
     print("no request left the page, and its policy blocked nothing: passed")
 
 
