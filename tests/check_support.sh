@@ -19,11 +19,13 @@ cannot_check() {
 }
 
 # Copies the source tree at from into the folder to, without builds, git's
-# own files or what a package build leaves: the sources as a clone has them.
+# own files, what a package build leaves or the test driver's npm packages:
+# the sources as a clone has them.
 copy_source_tree() {
     local from=$1 to=$2
     (cd "$from" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
-        --exclude=./debian/zktools --exclude=./debian/.debhelper -cf - .) | tar -xf - -C "$to"
+        --exclude=./debian/zktools --exclude=./debian/.debhelper \
+        --exclude=./tests/firefox/node_modules -cf - .) | tar -xf - -C "$to"
 }
 
 # The second build of a download runs as another user, as reprotest varies
