@@ -233,6 +233,41 @@ TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
     EXPECT_EQ(read_bytes(path("ZK.CFG")), saved);
 }
 
+// Writing out costs time on a slow device: only a file that was written is
+// written out, and a refusal or a quit without saving writes out nothing.
+TEST_F(FaultTest, OnlyWrittenFilesAreWrittenOut) {
+    bytes formed = party_file();
+    formed[7] = 3;
+    run_options quit;
+    quit.input = "5\n";
+    run_options save;
+    save.input = "4\n";
+    const struct {
+        std::string name;
+        std::string program;
+        run_options options;
+        std::multiset<std::string> syncs;
+    } runs[] = {{"refusal", ZKRESET, {}, {}},
+                {"reset", ZKRESET, {}, {"PARTY.ZKD", "KORVALD.ZKD"}},
+                {"quit without saving", ZKCFG, quit, {}},
+                {"save", ZKCFG, save, {"ZK.CFG"}}};
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        write_bytes(path("PARTY.ZKD"), run.name == "refusal" ? formed : party_file());
+        write_bytes(path("KORVALD.ZKD"), map_file());
+        write_bytes(path("ZK.CFG"), {1, 0, 1, 0});
+        std::remove(log_path.c_str());
+        ASSERT_EQ(run_with_shim(run.program, run.options, {}).status, 0);
+        std::multiset<std::string> syncs;
+        for (const logged_operation &entry : read_log(log_path)) {
+            if (entry.operation == "sync") {
+                syncs.insert(entry.name);
+            }
+        }
+        EXPECT_EQ(syncs, run.syncs);
+    }
+}
+
 // A full disk, and a platform that takes none of a write without an error:
 // each is reported by the write that meets it, with its true reason.
 TEST_F(FaultTest, RefusedWritesAreReportedWithTheirReason) {
