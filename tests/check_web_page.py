@@ -298,6 +298,22 @@ def perform_in_firefox(page_path, downloads):
     return perform, requests
 
 
+# Every control, by the name that a screen reader gives it.
+CONTROLS = {"choose-folder": "Choose the game folder", "choose-files": "Choose the game files",
+            "reset": "Reset the game", "midi-music": "MIDI music", "autosave": "Autosave",
+            "frame-limiter": "Frame limiter", "save": "Save settings"}
+
+
+def check_accessible_names(page):
+    for control, name in CONTROLS.items():
+        found = page.by_id(control).accessible_name
+        if found != name:
+            fail(f"the control {control} is named \"{found}\" to a screen reader, not \"{name}\"")
+    if page.by_id("log").aria_role != "log":
+        fail("the programs' lines are not in an element with the role log")
+    print("every control has its accessible name, and the lines the role log: passed")
+
+
 def serve(folder):
     """Serves folder on 127.0.0.1 in a thread; returns the server."""
     class QuietHandler(http.server.SimpleHTTPRequestHandler):
@@ -415,6 +431,7 @@ def main():
     try:
         page = Page("file://" + page_path, downloads)
         pages.append(page)
+        check_accessible_names(page)
         run_chooser_cases("chromium", cases, lambda cases, folders: [
             perform_in_chromium(page, case, folder) for case, folder in zip(cases, folders)],
             native)
