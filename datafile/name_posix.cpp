@@ -25,9 +25,8 @@ bool equal_ignoring_ascii_case(const char *left, const char *right) {
 // the exact name is listed after all (a dangling link of that name, or one
 // made since the status query), which then stands for itself.
 bool find_case_matches(const char *path, std::vector<resolved_name> &candidates) {
-    const char *slash = std::strrchr(path, '/');
-    const std::string directory = slash != nullptr ? std::string(path, slash + 1) : std::string();
-    const char *wanted = slash != nullptr ? slash + 1 : path;
+    const std::string directory = folder_of(path);
+    const char *wanted = path + directory.size();
     DIR *listing = opendir(directory.empty() ? "." : directory.c_str());
     if (listing == nullptr) {
         return false;
@@ -57,6 +56,11 @@ bool find_case_matches(const char *path, std::vector<resolved_name> &candidates)
 }
 
 } // namespace
+
+std::string folder_of(const char *path) {
+    const char *slash = std::strrchr(path, '/');
+    return slash != nullptr ? std::string(path, slash + 1) : std::string();
+}
 
 resolved_name resolve_name(const char *path) {
     resolved_name name{path, 0, {}, {}};

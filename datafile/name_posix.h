@@ -23,6 +23,9 @@ struct resolved_name {
     std::vector<std::string> matches;
 };
 
+// The folder part of path with its slash ("saves/"), or "" for a bare name.
+std::string folder_of(const char *path);
+
 // Takes each status once: the exact name's, then, only when nothing has
 // that name, each entry's that matches it by case.
 resolved_name resolve_name(const char *path);

@@ -117,12 +117,9 @@ bool sync_platform_file(platform_handle handle) {
 }
 
 bool sync_platform_folder(const char *path) {
-    const char *slash = std::strrchr(path, '/');
-    const std::string folder =
-        slash == nullptr
-            ? std::string(".")
-            : std::string(path, static_cast<std::size_t>(slash == path ? 1 : slash - path));
-    const int descriptor = open_retrying(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const std::string folder = folder_of(path);
+    const int descriptor =
+        open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
     if (descriptor < 0) {
         return false;
     }
