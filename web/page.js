@@ -168,10 +168,9 @@ async function writeIntoFolder(changed) {
 }
 
 // Keeps a run's changes: in the folder, or as downloads. Says which files.
+// The page's own copies follow only what was kept, so that the next run
+// starts from the files as they are.
 async function keepChanges(changed) {
-  for (const [name, bytes] of changed) {
-    state.files.set(name, bytes);
-  }
   const names = [...changed.keys()].join(", ");
   if (changed.size === 0) {
     logOutcome("No file changed.");
@@ -188,6 +187,9 @@ async function keepChanges(changed) {
   } else {
     offerDownloads(changed);
     logOutcome(`Changed: ${names}. Download them below.`);
+  }
+  for (const [name, bytes] of changed) {
+    state.files.set(name, bytes);
   }
 }
 
@@ -270,9 +272,9 @@ async function chooseFiles(event) {
   await filesChosen();
 }
 
-// Runs a program through run, logs what it printed, and keeps its changes
-// only after status 0.
-async function runAndKeep(command, run) {
+// Runs a program through run, logs what it printed under command, and
+// keeps its changes only after status 0.
+async function runAndKeep(program, command, run) {
   const buttons = [element("reset"), element("save")];
   const enabled = buttons.map((button) => !button.disabled);
   buttons.forEach((button) => (button.disabled = true));
@@ -281,7 +283,7 @@ async function runAndKeep(command, run) {
     const result = await run(before);
     logRun(command, result);
     if (result.status !== 0) {
-      logOutcome(`${command.split(" ")[0]} ended with status ${result.status}: nothing was written.`, true);
+      logOutcome(`${program} ended with status ${result.status}: nothing was written.`, true);
       return false;
     }
     await keepChanges(changedFiles(before, result.files));
@@ -295,7 +297,7 @@ async function runAndKeep(command, run) {
 }
 
 async function resetGame() {
-  await runAndKeep("zkreset -d", (files) => runZkreset(["-d"], files));
+  await runAndKeep("zkreset", "zkreset -d", (files) => runZkreset(["-d"], files));
 }
 
 // The menu answers that switch what the player changed, then 4.
@@ -309,7 +311,7 @@ function settingsAnswers() {
 async function saveSettings() {
   const answers = settingsAnswers();
   const input = answers.map((answer) => `${answer}\n`).join("");
-  const saved = await runAndKeep(`zkcfg, answering ${answers.join(", ")}`, (files) =>
+  const saved = await runAndKeep("zkcfg", `zkcfg, answering ${answers.join(", ")}`, (files) =>
     runZkcfg(input, files),
   );
   if (saved) {
