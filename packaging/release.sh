@@ -2,11 +2,10 @@
 # Builds every download of the current commit into OUTDIR, from a clean clone
 # of it: the source archive, the Debian package for this machine, the
 # Windows ZIP, the three Linux archives and the web page, each built once
-# with its own
-# preset or tool; the versions of the Debian packages of every tool and
-# library that went into them; and SHA256SUMS over all of it. The same commit
-# built with the same versions gives the same bytes, and so the same
-# SHA256SUMS, wherever and whenever it is built.
+# with its own preset or tool; the versions of the Debian packages of every
+# tool and library that went into them; and SHA256SUMS over all of it. The
+# same commit built with the same versions gives the same bytes, and so the
+# same SHA256SUMS, wherever and whenever it is built.
 # Usage: packaging/release.sh OUTDIR
 # OUTDIR must be empty or absent. Refuses a work tree with uncommitted
 # changes, since what it builds is a commit.
@@ -84,7 +83,7 @@ cp "$clone/build-web/zktools-$version-web.html" "$outdir/"
 # The Debian package, with its version, that holds each file given. dpkg
 # may know a file by the path before /usr was merged (/bin/gzip).
 packages_holding() {
-    local file path package
+    local file path package known
     for file in "$@"; do
         path=$(readlink -f "$file")
         package=""

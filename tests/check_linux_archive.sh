@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Linux archive for one machine with its preset, twice (the
 # second time from a copy of the sources in another folder, later, under
-# another umask and as another user) and checks that both are the same bytes; checks its entries,
-# their owners and modes, and that both programs load nothing; then runs the
-# programs as a player would, with nothing of this machine's file system to
-# help them: the x86-64 ones in a chroot whose root is a game folder holding
+# another umask and as another user) and checks that both are the same bytes;
+# checks its entries, their owners and modes, and that both programs load
+# nothing; then runs the programs as a player would, with nothing of this
+# machine's file system to help them: the x86-64 ones in a chroot whose root is a game folder holding
 # nothing but the game's files and the programs, the ARM ones under qemu-user
 # as the oldest processor served. A reset, a refusal and a zkcfg save must
 # leave the same bytes as the programs of the default build do.

@@ -167,12 +167,16 @@ class Page:
     def settings(self):
         return tuple(self.by_id(name).is_selected() for name in SWITCHES)
 
-    def click_and_wait(self, button, outcome_count):
+    def outcomes(self):
+        """How many outcome lines the log holds: one for each run, and one
+        where zkcfg could not read the settings."""
+        return len(self.driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
+
+    def click_and_wait(self, button):
         """Clicks and waits for the run's outcome line in the log."""
+        before = self.outcomes()
         self.by_id(button).click()
-        wait_until(f"the outcome of {button}",
-                   lambda: len(self.driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
-                   >= outcome_count)
+        wait_until(f"the outcome of {button}", lambda: self.outcomes() > before)
 
     def download_links(self):
         return self.driver.find_elements(By.CSS_SELECTOR, "#download-links a")
@@ -211,19 +215,21 @@ def perform_in_chromium(page, case, folder):
     as drive_page.mjs does in Firefox."""
     page.reload()
     page.choose_files(folder, sorted(case["files"]))
-    outcomes = lambda: len(page.driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
     wait_until("the settings, or zkcfg's report",
-               lambda: page.by_id("save").is_enabled() or outcomes() > 0)
+               lambda: page.by_id("save").is_enabled() or page.outcomes() > 0)
     shown = list(page.settings())
     save_enabled = page.by_id("save").is_enabled()
-    before = outcomes()
     if case["action"] != "load":
         for element in case["switches"]:
             page.by_id(element).click()
-        page.by_id(case["action"]).click()
-        wait_until(f"the outcome of {case['action']}", lambda: outcomes() > before)
+        page.click_and_wait(case["action"])
     return {"log": page.log(), "shown": shown, "save_enabled": save_enabled,
             "downloads": page.download_all()}
+
+
+def zkcfg_answers(switches):
+    """The menu answers that click the switches named, then 4."""
+    return "".join(f"{SWITCHES.index(element) + 1}\n" for element in switches) + "4\n"
 
 
 def judge_chooser_case(browser, native, case, result):
@@ -232,8 +238,7 @@ def judge_chooser_case(browser, native, case, result):
     if case["action"] == "reset":
         expected = native.run("zkreset", ["-d"], "", files)
     elif case["action"] == "save":
-        answers = "".join(f"{SWITCHES.index(element) + 1}\n" for element in case["switches"])
-        expected = native.run("zkcfg", [], answers + "4\n", files)
+        expected = native.run("zkcfg", [], zkcfg_answers(case["switches"]), files)
     else:
         expected = native.run("zkcfg", [], "5\n", files)
     printed = expected["output"] + expected["errors"]
@@ -367,7 +372,7 @@ def folder_files(page):
     return {name: (base64.b64decode(text), modified) for name, (text, modified) in found.items()}
 
 
-def check_folder_run(page, native, name, files, button, answers=None):
+def check_folder_run(page, native, name, files, button, switches=()):
     page.reload()
     encoded = {file: base64.b64encode(content).decode() for file, content in files.items()}
     filled = page.driver.execute_async_script(FILL_FOLDER, encoded)
@@ -381,9 +386,10 @@ def check_folder_run(page, native, name, files, button, answers=None):
         expected = native.run("zkreset", ["-d"], "", files)
     else:
         wait_until("the settings", lambda: page.by_id("save").is_enabled())
-        page.by_id("autosave").click()
-        expected = native.run("zkcfg", [], answers, files)
-    page.click_and_wait(button, 1)
+        for element in switches:
+            page.by_id(element).click()
+        expected = native.run("zkcfg", [], zkcfg_answers(switches), files)
+    page.click_and_wait(button)
     if not log_shows(page.log(), expected["output"] + expected["errors"]):
         fail(f"folder, {name}: the log shows\n{page.log()}")
     after = folder_files(page)
@@ -443,7 +449,8 @@ def main():
         check_folder_run(page, native, "the sample game reset", sample, "reset")
         check_folder_run(page, native, "a party formed", party_formed, "reset")
         check_folder_run(page, native, "no map", {"PARTY.ZKD": sample["PARTY.ZKD"]}, "reset")
-        check_folder_run(page, native, "a save that makes ZK.CFG", no_settings, "save", "2\n4\n")
+        check_folder_run(page, native, "a save that makes ZK.CFG", no_settings, "save",
+                         ["autosave"])
     finally:
         for page in pages:
             page.close()

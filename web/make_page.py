@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the web page: page.html with the notices, the style, the two programs' modules,
-their WebAssembly (base64) and the page's script inlined, and a
-Content-Security-Policy that allows exactly those inline scripts and the
+"""Writes the web page: page.html with the notices, the style, the two
+programs' modules, their WebAssembly (base64) and the page's script inlined,
+and a Content-Security-Policy that allows exactly those inline scripts and the
 style, by their SHA-256, and nothing from anywhere else.
 
 Usage: make_page.py OUTPUT.html VERSION WEB_DIR ZKRESET.js ZKRESET.wasm ZKCFG.js ZKCFG.wasm
@@ -22,7 +22,9 @@ def source_hash(text):
     return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
 
 
-def inline_script(text, path):
+def read_script(path):
+    """A script's text, which must not end the inline script that holds it."""
+    text = read_text(path)
     if "</script" in text.lower():
         sys.exit(f"make_page.py: {path} holds </script and cannot be inlined")
     return text
@@ -38,10 +40,8 @@ def main():
                     f'  zkreset: "{base64.b64encode(reset.read()).decode("ascii")}",\n'
                     f'  zkcfg: "{base64.b64encode(config.read()).decode("ascii")}",\n'
                     "};\n")
-    scripts = [inline_script(read_text(reset_js), reset_js),
-               inline_script(read_text(config_js), config_js),
-               programs,
-               inline_script(read_text(os.path.join(web_dir, "page.js")), "page.js")]
+    scripts = [read_script(reset_js), read_script(config_js), programs,
+               read_script(os.path.join(web_dir, "page.js"))]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +
