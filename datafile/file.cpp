@@ -90,6 +90,12 @@ void write_to_file(data_file *file, const void *buffer, std::int32_t count) {
     }
 }
 
+void write_out_file(data_file *file) {
+    if (!sync_stream(*file->stream)) {
+        file_error(file, "Could not write to file");
+    }
+}
+
 void seek_through_file(data_file *file, std::int64_t offset) {
     if (!seek_stream(*file->stream, offset)) {
         file_error(file, "Could not seek through file");

@@ -42,6 +42,12 @@ void open_data_file(data_file *file, const char *mode = nullptr);
 // "w" mode created or emptied too; a failure there is the close's.
 void close_data_file(data_file *file);
 
+// Writes what was written to the file so far out to its device before
+// anything later is written: a file that a power cut may find half-written
+// then holds those writes whatever else it lost. On failure: "Could not
+// write to file".
+void write_out_file(data_file *file);
+
 // Whole-block transfers of count bytes (1 or more) at the current position,
 // which then moves on by count.
 void read_from_file(data_file *file, void *buffer, std::int32_t count);

@@ -85,14 +85,24 @@ bool open_stream(file_stream &stream, const char *path, const char *mode) {
 }
 
 bool close_stream(file_stream &stream) {
-    // A file that was read only has nothing to write out. One that cannot
-    // be written out stays open: the caller ends the run.
-    if (stream.written && !sync_platform_file(stream.handle)) {
+    // One that cannot be written out stays open: the caller ends the run.
+    if (!sync_stream(stream)) {
         return false;
     }
     const bool closed = close_platform_file(stream.handle);
     stream.handle = NO_PLATFORM_HANDLE;
     return closed;
+}
+
+bool sync_stream(file_stream &stream) {
+    if (!stream.written) {
+        return true;
+    }
+    if (!sync_platform_file(stream.handle)) {
+        return false;
+    }
+    stream.written = false;
+    return true;
 }
 
 read_outcome read_stream(file_stream &stream, void *buffer, std::int64_t count) {

@@ -23,6 +23,7 @@ struct file_stream {
     platform_handle handle;
     // Opened with a "w" mode, which created the file or emptied it.
     bool created_or_emptied;
+    // Written since it was opened or last written out.
     bool written;
     std::int64_t position;
     // The cache holds the file's bytes from cache_offset, a multiple of the
@@ -43,6 +44,9 @@ enum class read_outcome { whole, end_of_file, error };
 // the platform took none of without an error.
 bool open_stream(file_stream &stream, const char *path, const char *mode);
 bool close_stream(file_stream &stream);
+// Writes out to the device what was written since the open or the last
+// write-out; nothing to do for a stream not written since.
+bool sync_stream(file_stream &stream);
 read_outcome read_stream(file_stream &stream, void *buffer, std::int64_t count);
 bool write_stream(file_stream &stream, const void *buffer, std::int64_t count);
 bool seek_stream(file_stream &stream, std::int64_t offset);

@@ -93,6 +93,12 @@ void remove_monsters(data_file *korvald) {
         write_to_file(korvald, &tiles[entry], 1);
     }
 
+    // The table is the only record of where the monsters stood: the squares
+    // go to the device before the table is emptied, or a power cut could
+    // keep the empty table and lose the squares, leaving monsters that no
+    // later run can find.
+    write_out_file(korvald);
+
     std::array<std::uint8_t, MONSTER_TABLE_SIZE> zeros;
     zero_fill(zeros.data(), MONSTER_TABLE_SIZE);
     seek_through_file(korvald, MONSTER_OFF);

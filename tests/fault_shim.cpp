@@ -2,12 +2,13 @@
 // operations on the game's data files (opens, reads, writes, writing out with
 // fsync or fdatasync, and closes), and the opening and writing out of a
 // folder (logged as the file "folder"), and makes the one numbered
-// ZK_FAULT_AT fail with EIO. Every counted operation
-// is logged to ZK_FAULT_LOG as "<number> <operation> <file>", the failed one
-// marked. ZK_FAULT_ERROR is the error number the failed operation sets (EIO
-// when unset); 0 makes a failed read or write move nothing without an error.
-// With ZK_SHORT_TRANSFERS set to N, every read and write of a game file moves
-// at most N bytes, without an error, as the platform may.
+// ZK_FAULT_AT fail with EIO. Every counted operation is logged to
+// ZK_FAULT_LOG as "<number> <operation> <file>", the failed one marked, and a
+// write with "at <offset> <bytes in hex>" after that, so that a test can
+// replay the writes. ZK_FAULT_ERROR is the error number the failed operation
+// sets (EIO when unset); 0 makes a failed read or write move nothing without
+// an error. With ZK_SHORT_TRANSFERS set to N, every read and write of a game
+// file moves at most N bytes, without an error, as the platform may.
 // The shim defines the plain names and the 64-bit ones side by side, as the C
 // library has them: built with 64-bit offsets, the plain names would be
 // renamed to the 64-bit ones and collide with them. Nor may the C library's
@@ -24,6 +25,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -80,7 +82,9 @@ ssize_t fail_transfer() {
 }
 
 // Counts one operation on a game file; true when it is the one to fail.
-bool count_operation(const char *operation, const char *name) {
+// A write logs where it goes and what it writes too, after "at".
+bool count_operation(const char *operation, const char *name, long long offset = -1,
+                     const void *buffer = nullptr, size_t count = 0) {
     ++operation_count;
     const char *fault_at = std::getenv("ZK_FAULT_AT");
     const bool fail = fault_at != nullptr && std::strtol(fault_at, nullptr, 10) == operation_count;
@@ -90,10 +94,19 @@ bool count_operation(const char *operation, const char *name) {
             log = real<int (*)(const char *, int, ...)>("open")(
                 log_path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         }
-        char line[128];
-        const int length = std::snprintf(line, sizeof line, "%ld %s %s%s\n", operation_count,
-                                         operation, name, fail ? " FAULT" : "");
-        if (log >= 0 && length > 0 && write(log, line, static_cast<std::size_t>(length)) < 0) {
+        std::string line =
+            std::to_string(operation_count) + " " + operation + " " + name + (fail ? " FAULT" : "");
+        if (buffer != nullptr) {
+            line += " at " + std::to_string(offset) + " ";
+            for (size_t index = 0; index < count; ++index) {
+                char hex[3];
+                std::snprintf(hex, sizeof hex, "%02x",
+                              static_cast<const unsigned char *>(buffer)[index]);
+                line += hex;
+            }
+        }
+        line += "\n";
+        if (log >= 0 && write(log, line.data(), line.size()) < 0) {
             std::abort();
         }
     }
@@ -133,11 +146,12 @@ template <typename Offset>
 ssize_t write_file(const char *real_name, int descriptor, const void *buffer, size_t count,
                    Offset offset) {
     const char *name = tracked(descriptor);
-    if (name != nullptr && count_operation("write", name)) {
+    const size_t moved = name != nullptr ? shorten(count) : count;
+    if (name != nullptr && count_operation("write", name, offset, buffer, moved)) {
         return fail_transfer();
     }
-    return real<ssize_t (*)(int, const void *, size_t, Offset)>(real_name)(
-        descriptor, buffer, name != nullptr ? shorten(count) : count, offset);
+    return real<ssize_t (*)(int, const void *, size_t, Offset)>(real_name)(descriptor, buffer,
+                                                                           moved, offset);
 }
 
 int sync_file(const char *real_name, int descriptor) {

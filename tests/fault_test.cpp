@@ -55,7 +55,18 @@ bytes map_file() {
 struct logged_operation {
     std::string operation, name;
     bool failed;
+    // For a write: where it went and what it wrote.
+    std::int64_t offset;
+    bytes written;
 };
+
+bytes from_hex(const std::string &hex) {
+    bytes result;
+    for (std::size_t index = 0; index + 1 < hex.size(); index += 2) {
+        result.push_back(static_cast<std::uint8_t>(std::stoul(hex.substr(index, 2), nullptr, 16)));
+    }
+    return result;
+}
 
 std::vector<logged_operation> read_log(const std::string &path) {
     const std::optional<bytes> content = read_bytes(path);
@@ -65,9 +76,16 @@ std::vector<logged_operation> read_log(const std::string &path) {
         std::istringstream fields(line);
         long number = 0;
         logged_operation entry{};
-        std::string mark;
-        fields >> number >> entry.operation >> entry.name >> mark;
-        entry.failed = mark == "FAULT";
+        fields >> number >> entry.operation >> entry.name;
+        for (std::string word; fields >> word;) {
+            if (word == "FAULT") {
+                entry.failed = true;
+            } else if (word == "at") {
+                std::string hex;
+                fields >> entry.offset >> hex;
+                entry.written = from_hex(hex);
+            }
+        }
         log.push_back(entry);
     }
     return log;
@@ -79,10 +97,18 @@ std::string reported_name(const logged_operation &failed) {
     return failed.name == "folder" ? "ZK.CFG" : failed.name;
 }
 
-std::string message_for(const logged_operation &failed) {
+// The message for the operation at index of a run without a fault: a file is
+// written out as part of its close, or before it is written further.
+std::string message_for(const std::vector<logged_operation> &clean, std::size_t index) {
+    const logged_operation &failed = clean[index];
     const std::string &operation = failed.operation;
-    if (failed.name == "folder" || operation == "sync") {
+    if (failed.name == "folder") {
         return "Cannot close file";
+    }
+    if (operation == "sync") {
+        const bool closing = index + 1 < clean.size() && clean[index + 1].operation == "close" &&
+                             clean[index + 1].name == failed.name;
+        return closing ? "Cannot close file" : "Could not write to file";
     }
     if (operation == "open") {
         return "Could not open file";
@@ -120,42 +146,36 @@ class FaultTest : public testing::Test {
         return run_program(program, directory, options);
     }
 
-    // Runs program once for each counted operation, that operation failing:
-    // lay_out makes the files before each run, and check judges each failed
-    // run by the operation that failed. Ends with the first run that meets
-    // no fault, which must succeed; returns "<operation> <file>" of each
-    // kind of operation that failed.
+    // Runs program once for each operation that a run without a fault
+    // counts, that operation failing: lay_out makes the files before each
+    // run, and check judges each failed run by the operation that failed.
+    // Returns "<operation> <file>" of each kind of operation that failed.
     std::set<std::string>
     sweep(const std::string &program, const run_options &options,
           const std::function<void()> &lay_out,
           const std::function<void(const logged_operation &, const run_result &)> &check) const {
+        lay_out();
+        std::remove(log_path.c_str());
+        EXPECT_EQ(run_with_shim(program, options, {}).status, 0);
+        const std::vector<logged_operation> clean = read_log(log_path);
+        EXPECT_FALSE(clean.empty()) << "no operation was logged";
         std::set<std::string> failed_kinds;
-        for (int fault_at = 1;; ++fault_at) {
-            SCOPED_TRACE("operation " + std::to_string(fault_at));
-            if (fault_at >= 200) {
-                ADD_FAILURE() << "the runs never completed without a fault";
-                break;
-            }
+        for (std::size_t index = 0; index < clean.size(); ++index) {
+            SCOPED_TRACE("operation " + std::to_string(index + 1));
             lay_out();
             std::remove(log_path.c_str());
             const run_result result =
-                run_with_shim(program, options, {{"ZK_FAULT_AT", std::to_string(fault_at)}});
+                run_with_shim(program, options, {{"ZK_FAULT_AT", std::to_string(index + 1)}});
             const std::vector<logged_operation> log = read_log(log_path);
-            if (log.empty()) {
-                ADD_FAILURE() << "no operation was logged";
-                break;
-            }
-            if (static_cast<int>(log.size()) < fault_at) {
-                // Every operation has had its turn: this run met no fault.
-                EXPECT_EQ(result.status, 0);
-                break;
+            if (log.size() != index + 1 || !log.back().failed) {
+                ADD_FAILURE() << "the run should end at the failed " << clean[index].operation;
+                continue;
             }
             const logged_operation &failed = log.back();
-            EXPECT_TRUE(failed.failed) << "an operation ran after the failed " << failed.operation;
             failed_kinds.insert(failed.operation + " " + failed.name);
             EXPECT_EQ(result.status, 255);
-            EXPECT_TRUE(is_report(result.errors,
-                                  {reported_name(failed), message_for(failed), error_text(EIO)}));
+            EXPECT_TRUE(is_report(result.errors, {reported_name(failed), message_for(clean, index),
+                                                  error_text(EIO)}));
             check(failed, result);
         }
         return failed_kinds;
@@ -190,6 +210,104 @@ TEST_F(FaultTest, EveryFailingOperationEndsAResetAndTheNextRunCompletes) {
                                      "sync PARTY.ZKD", "close PARTY.ZKD", "open KORVALD.ZKD",
                                      "read KORVALD.ZKD", "write KORVALD.ZKD", "sync KORVALD.ZKD",
                                      "close KORVALD.ZKD"}));
+}
+
+// What a device may hold after a power cut: each write that a write-out of
+// its file has followed, and of the writes since, any could have reached the
+// device and any not, in any order.
+using game_files = std::map<std::string, bytes>;
+
+bool is_written_out(const std::vector<logged_operation> &log, std::size_t write, std::size_t cut) {
+    for (std::size_t later = write + 1; later < cut; ++later) {
+        if (log[later].operation == "sync" && log[later].name == log[write].name) {
+            return true;
+        }
+    }
+    return false;
+}
+
+game_files replay(game_files files, const std::vector<logged_operation> &log,
+                  const std::vector<std::size_t> &writes) {
+    for (const std::size_t index : writes) {
+        const logged_operation &write = log[index];
+        bytes &file = files[write.name];
+        const auto end = static_cast<std::size_t>(write.offset) + write.written.size();
+        file.resize(std::max(file.size(), end));
+        std::copy(write.written.begin(), write.written.end(),
+                  file.begin() + static_cast<std::ptrdiff_t>(write.offset));
+    }
+    return files;
+}
+
+// For a power cut after each operation of a run: the writes written out,
+// plus none, each single one, or each one with all after it, of those not.
+std::set<game_files> power_cut_states(const game_files &before,
+                                      const std::vector<logged_operation> &log) {
+    std::set<game_files> states;
+    for (std::size_t cut = 0; cut <= log.size(); ++cut) {
+        std::vector<std::size_t> kept;
+        std::vector<std::size_t> pending;
+        for (std::size_t index = 0; index < cut; ++index) {
+            if (log[index].operation == "write") {
+                (is_written_out(log, index, cut) ? kept : pending).push_back(index);
+            }
+        }
+        std::vector<std::vector<std::size_t>> reached = {{}};
+        for (std::size_t first = 0; first < pending.size(); ++first) {
+            reached.push_back({pending[first]});
+            reached.emplace_back(pending.begin() + static_cast<std::ptrdiff_t>(first),
+                                 pending.end());
+        }
+        for (std::vector<std::size_t> writes : reached) {
+            writes.insert(writes.end(), kept.begin(), kept.end());
+            std::sort(writes.begin(), writes.end());
+            states.insert(replay(before, log, writes));
+        }
+    }
+    return states;
+}
+
+// Where two files differ, a length that differs counting as its first offset.
+std::vector<std::size_t> differing_offsets(const bytes &left, const bytes &right) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t offset = 0; offset < std::max(left.size(), right.size()); ++offset) {
+        if (offset >= left.size() || offset >= right.size()) {
+            offsets.push_back(offset);
+            break;
+        }
+        if (left[offset] != right[offset]) {
+            offsets.push_back(offset);
+        }
+    }
+    return offsets;
+}
+
+TEST_F(FaultTest, APowerCutAtAnyMomentOfAResetIsRepairedByTheNextRun) {
+    const game_files before = {{"PARTY.ZKD", party_file()}, {"KORVALD.ZKD", map_file()}};
+    const auto lay_out = [this](const game_files &files) {
+        for (const auto &[name, content] : files) {
+            write_bytes(path(name), content);
+        }
+    };
+    lay_out(before);
+    std::remove(log_path.c_str());
+    ASSERT_EQ(run_with_shim(ZKRESET, {}, {}).status, 0);
+    const std::vector<logged_operation> log = read_log(log_path);
+    const game_files reset = {{"PARTY.ZKD", *read_bytes(path("PARTY.ZKD"))},
+                              {"KORVALD.ZKD", *read_bytes(path("KORVALD.ZKD"))}};
+
+    const std::set<game_files> states = power_cut_states(before, log);
+    EXPECT_GT(states.size(), 10U);
+    for (const game_files &state : states) {
+        lay_out(state);
+        const run_result again = run_program(ZKRESET, directory, {});
+        EXPECT_EQ(again.status, 0);
+        EXPECT_EQ(again.output, CLOSING);
+        EXPECT_EQ(read_bytes(path("PARTY.ZKD")), reset.at("PARTY.ZKD"));
+        const bytes map = read_bytes(path("KORVALD.ZKD")).value_or(bytes{});
+        EXPECT_EQ(differing_offsets(map, reset.at("KORVALD.ZKD")), std::vector<std::size_t>{})
+            << "a power cut left a map that the next run did not repair";
+    }
 }
 
 TEST_F(FaultTest, EveryFailingOperationOnTheSettingsFileIsReported) {
@@ -248,7 +366,8 @@ TEST_F(FaultTest, OnlyWrittenFilesAreWrittenOut) {
         run_options options;
         std::multiset<std::string> syncs;
     } runs[] = {{"refusal", ZKRESET, {}, {}},
-                {"reset", ZKRESET, {}, {"PARTY.ZKD", "KORVALD.ZKD"}},
+                // The map also before its monster table is emptied.
+                {"reset", ZKRESET, {}, {"PARTY.ZKD", "KORVALD.ZKD", "KORVALD.ZKD"}},
                 {"quit without saving", ZKCFG, quit, {}},
                 {"save", ZKCFG, save, {"ZK.CFG"}}};
     for (const auto &run : runs) {
