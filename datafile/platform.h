@@ -60,7 +60,7 @@ bool sync_platform_file(platform_handle handle);
 
 // Writes the folder that holds path out to its device, so that a file just
 // created there is found after a power cut; true where the platform has no
-// such step.
+// such step, and where the folder may not be opened to do it.
 bool sync_platform_folder(const char *path);
 
 // Writing to a pipe or socket whose reader has gone, or past the file size

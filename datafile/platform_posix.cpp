@@ -120,8 +120,10 @@ bool sync_platform_folder(const char *path) {
     const std::string folder = folder_of(path);
     const int descriptor =
         open_retrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    // A folder that may be written but not read cannot be opened to write it
+    // out: the file itself is on the device, and nothing more can be done.
     if (descriptor < 0) {
-        return false;
+        return errno == EACCES || errno == EPERM;
     }
     // Some file systems cannot write a folder out by itself and say EINVAL:
     // there its entries go out with the files, and nothing more can be done.

@@ -298,6 +298,18 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
            .status = 255,
            .errors = report("Could not open file", EACCES)},
           as_nobody);
+    // A folder nobody may write into and enter but not read: the save is
+    // made, though the folder cannot be opened to write its entry out.
+    const fs::perms rights = fs::status(directory).permissions();
+    fs::permissions(directory, fs::perms::owner_write | fs::perms::owner_exec |
+                                   fs::perms::group_write | fs::perms::group_exec |
+                                   fs::perms::others_write | fs::perms::others_exec);
+    check({.name = "folder that may not be read",
+           .input = "1\n4\n",
+           .output = menu(1, 0, 1) + menu(0, 0, 1),
+           .file_after = bytes{0, 0, 1, 0}},
+          as_nobody);
+    fs::permissions(directory, rights);
 }
 #endif
 
