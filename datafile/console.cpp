@@ -1,5 +1,7 @@
 #include "console.h"
 
+#include "ascii_case.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,35 +23,53 @@ void wait_for_enter() {
 } // namespace
 
 bool is_help_request(const char *argument) {
-    return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
-           std::strcmp(argument, "/?") == 0 || std::strcmp(argument, "-?") == 0;
+    for (const char *exact : {"-h", "--help", "-?", "/?"}) {
+        if (std::strcmp(argument, exact) == 0) {
+            return true;
+        }
+    }
+    // Windows players type these in any letter case.
+    for (const char *any_case : {"-help", "/h", "/help"}) {
+        if (equal_ignoring_ascii_case(argument, any_case)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) {
-    if (argc != 2) {
+    // The first request among the arguments is answered, wherever it stands
+    // and whatever else is given: a player who asks for help before trusting
+    // the program with a saved game must not find the game changed.
+    int request = 1;
+    while (request < argc && !is_help_request(argv[request]) &&
+           std::strcmp(argv[request], "--version") != 0) {
+        ++request;
+    }
+    if (request == argc) {
         return false;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(argv[request], "--version") == 0) {
         std::printf("%s (zktools) %s\n", usage.name, ZK_VERSION);
         return true;
-    }
-    if (!is_help_request(argv[1])) {
-        return false;
     }
 #ifdef _WIN32
     // A Windows player knows /? and has the ZIP's README.txt, not man.
     const char *help = "/?, -?, -h, --help";
+    const char *other_spellings = "/h, /help, -help";
     const int width = 18;
 #else
     const char *help = "-h, --help";
+    const char *other_spellings = "-help, -?, /h, /help, /?";
     const int width = 10;
 #endif
     std::printf("%s", usage.about);
     if (usage.own_option != nullptr) {
         std::printf("  %-*s  %s\n", width, usage.own_option, usage.own_option_text);
     }
-    std::printf("  %-*s  print this text and end\n", width, help);
-    std::printf("  %-*s  print the version and end\n\n", width, "--version");
+    std::printf("  %-*s  print this text and end (so do %s)\n", width, help, other_spellings);
+    std::printf("  %-*s  print the version and end\n", width, "--version");
+    std::printf("Either one, anywhere among the arguments, leaves every file alone.\n\n");
 #ifdef _WIN32
     std::printf("More in README.txt beside this program.\n");
 #else

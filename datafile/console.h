@@ -4,7 +4,8 @@
 
 #include "platform.h"
 
-// "-h", "--help", "/?" and "-?": one argument that asks for the usage text.
+// "-h", "--help", "-?" and "/?", and in any letter case "-help", "/h" and
+// "/help": an argument that asks for the usage text.
 bool is_help_request(const char *argument);
 
 // What a program's usage text says of it. about opens the text, ending in an
@@ -17,9 +18,9 @@ struct program_usage {
     const char *own_option_text;
 };
 
-// When the command line is one argument asking for the usage text or the
-// version ("--version"), prints it on standard output and returns true; the
-// program then ends, having touched no file.
+// When any argument asks for the usage text or the version ("--version"),
+// prints what the first such argument asks for on standard output and
+// returns true; the program then ends, having touched no file.
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage);
 
 // Whether the program has a console window of its own that closes when it

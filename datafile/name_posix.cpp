@@ -1,24 +1,13 @@
 #include "name_posix.h"
 
+#include "ascii_case.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 
 namespace {
-
-bool equal_ignoring_ascii_case(const char *left, const char *right) {
-    const auto lower = [](char character) {
-        return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
-                                                    : character;
-    };
-    for (; *left != '\0' && *right != '\0'; ++left, ++right) {
-        if (lower(*left) != lower(*right)) {
-            return false;
-        }
-    }
-    return *left == *right;
-}
 
 // Reads path's directory once, for the entries that match its last part by
 // case and name something; candidates takes each with its status. False when

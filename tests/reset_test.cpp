@@ -217,11 +217,11 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     }
 
     // Nothing but the single exact "-d" turns the detail lines on, and
-    // only a help or version request on its own keeps the reset from running.
+    // only a help or version request keeps the reset from running.
     const std::vector<std::vector<std::string>> quiet_command_lines = {
-        {"-D"},          {"/d"},         {"d"},       {"-d "},   {"--d"},     {"-d", "-d"},
-        {"-d", "x"},     {"x", "-d"},    {"--debug"}, {"-help"}, {"--HELP"},  {"-h", "-d"},
-        {"--help", "x"}, {"--version "}, {"-??"},     {"?"},     {"-?", "-d"}};
+        {"-D"},         {"/d"},      {"d"},       {"-d "},    {"--d"}, {"-d", "-d"},
+        {"-d", "x"},    {"x", "-d"}, {"--debug"}, {"--HELP"}, {"-H"},  {"-??"},
+        {"--version "}, {"?"},       {"/hh"},     {"-helps"}, {"help"}};
     for (const std::vector<std::string> &arguments : quiet_command_lines) {
         check({.name = "arguments " + testing::PrintToString(arguments),
                .arguments = arguments,
@@ -233,30 +233,51 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     }
 }
 
+// A help or version request anywhere among the arguments, in any of the
+// spellings players type, is answered and leaves every file alone; the first
+// one decides which.
 TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
     const bytes map = quiet_map();
-    for (const char *request : {"-h", "--help", "/?", "-?", "--version"}) {
-        SCOPED_TRACE(request);
+    const std::vector<std::vector<std::string>> help_requests = {
+        {"-h"},       {"--help"},   {"/?"},         {"-?"},          {"-help"},
+        {"-HELP"},    {"/h"},       {"/H"},         {"/help"},       {"/HELP"},
+        {"-h", "-d"}, {"-d", "-h"}, {"x", "/Help"}, {"--help", "x"}, {"-h", "--version"}};
+    const std::vector<std::vector<std::string>> version_requests = {
+        {"--version"}, {"-d", "--version"}, {"--version", "-h"}};
+    const auto check_request = [&](const std::vector<std::string> &arguments, bool version) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
         lay_out({.party = party_file(0), .map = map});
-        const run_result result = run({request});
+        const run_result result = run(arguments);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, "");
-        if (std::string(request) == "--version") {
+        if (version) {
             EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
-            // Each platform points to the help that its players have.
+            // Each platform points to the help that its players have, and
+            // names every spelling it knows.
             if (ON_WINDOWS) {
-                EXPECT_THAT(result.output, testing::HasSubstr("  /?, -?, -h, --help  "));
+                EXPECT_THAT(result.output,
+                            testing::HasSubstr("  /?, -?, -h, --help  print this text and end "
+                                               "(so do /h, /help, -help)\n"));
                 EXPECT_THAT(result.output,
                             testing::EndsWith("\nMore in README.txt beside this program.\n"));
             } else {
+                EXPECT_THAT(result.output,
+                            testing::HasSubstr("  -h, --help  print this text and end "
+                                               "(so do -help, -?, /h, /help, /?)\n"));
                 EXPECT_THAT(result.output,
                             testing::EndsWith("\nMore in the manual page: man zkreset\n"));
             }
         }
         EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
         EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
+    };
+    for (const std::vector<std::string> &arguments : help_requests) {
+        check_request(arguments, false);
+    }
+    for (const std::vector<std::string> &arguments : version_requests) {
+        check_request(arguments, true);
     }
     // No game file is even looked for.
     lay_out({});

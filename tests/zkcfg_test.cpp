@@ -314,15 +314,19 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
 #endif
 
 TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
-    for (const char *request : {"-h", "--help", "/?", "-?", "--version"}) {
-        SCOPED_TRACE(request);
+    const std::vector<std::vector<std::string>> requests = {
+        {"-h"}, {"--help"},     {"/?"},          {"-?"},        {"-Help"},         {"/HELP"},
+        {"/h"}, {"/HELP", "x"}, {"x", "--help"}, {"--version"}, {"4", "--version"}};
+    for (const std::vector<std::string> &arguments : requests) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const bool version = arguments.back() == "--version";
         run_options options;
-        options.arguments = {request};
+        options.arguments = arguments;
         options.input = "4\n";
         const run_result absent = run_program(PROGRAM, directory, options);
         EXPECT_EQ(absent.status, 0);
         EXPECT_EQ(absent.errors, "");
-        if (std::string(request) == "--version") {
+        if (version) {
             EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
@@ -346,7 +350,7 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
     }
     // Any other arguments are ignored: the menu comes as without them.
     for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"-d"}, {"--help", "x"}, {"-H"}, {"--versions"}, {"-?", "x"}}) {
+         {std::vector<std::string>{"-d"}, {"x"}, {"-H"}, {"--versions"}, {"--HELP"}}) {
         run_options options;
         options.arguments = arguments;
         options.input = "2\n4\n";
