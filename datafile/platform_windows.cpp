@@ -1,5 +1,7 @@
 #include "platform.h"
 
+#include "windows_error.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -98,7 +100,18 @@ bool close_platform_file(platform_handle handle) {
 }
 
 bool sync_platform_file(platform_handle handle) {
-    return _commit(static_cast<int>(handle)) == 0;
+    // _commit says EBADF for every failure: the system's own reason is
+    // wanted, a full disk or a pulled stick among them.
+    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(handle)));
+    if (file == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return false;
+    }
+    if (FlushFileBuffers(file) == 0) {
+        errno = errno_for_windows_error(GetLastError());
+        return false;
+    }
+    return true;
 }
 
 bool sync_platform_folder(const char * /*path*/) {
