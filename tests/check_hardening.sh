@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
 # Each program given is hardened as Debian's hardening=+all hardens: its
-# relocations read-only (GNU_RELRO) and bound at start (BIND_NOW), and it
-# calls the stack protector's or the checked functions of the C library.
+# relocations read-only (GNU_RELRO) and bound at start (BIND_NOW), it calls
+# the stack protector, and with --fortified the checked functions of the C
+# library too.
+# Usage: check_hardening.sh [--fortified] PROGRAM...
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
 
+fortified=false
+if [ "${1:-}" = --fortified ]; then
+    fortified=true
+    shift
+fi
 command -v readelf >/dev/null 2>&1 || cannot_check "readelf (binutils) is not installed"
 # Each listing is read whole before it is searched: grep -q that stops at
 # the first match would break readelf's pipe, which pipefail counts.
@@ -15,7 +22,10 @@ for program in "$@"; do
     symbols=$(readelf --dyn-syms -W "$program")
     grep -q GNU_RELRO <<<"$headers" || fail "$name has no read-only relocations"
     grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$name binds lazily"
-    grep -Eq ' (__stack_chk_fail|__[a-z_]+_chk)(@|$)' <<<"$symbols" ||
-        fail "$name calls neither the stack protector nor a checked function"
+    grep -Eq ' __stack_chk_fail(@|$)' <<<"$symbols" || fail "$name has no stack protector"
+    if [ "$fortified" = true ]; then
+        grep -E ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" | grep -qv ' __stack_chk_fail' ||
+            fail "$name calls none of the C library's checked functions"
+    fi
 done
-echo "hardened: $*"
+echo "hardened$([ "$fortified" = true ] && echo ", fortified"): $*"
