@@ -2,9 +2,10 @@
 // and reads each game file once, finds every square that the reset writes
 // in memory, and writes the same bytes to the files with as few calls as
 // writing in place allows: the party file's zeros in one, then one for each
-// square that the reset writes, then the monster table and the two records;
-// then it writes both files out to the device and closes them. It makes no
-// checks beyond those, and is no tool for a player's files.
+// square that the reset writes, then (once the map is written out) the
+// monster table and the two records; then it writes both files out to the
+// device and closes them. It makes no checks beyond those, and is no tool
+// for a player's files.
 #include "map.h"
 #include "reset.h"
 
@@ -96,11 +97,13 @@ int main() {
     const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(party.size));
     write_at(PARTY_FILE_NAME, party, zeros.data(), party.size, 0);
 
+    bool squares_written = false;
     for (std::int64_t square = 0; square < MAP_SIZE * MAP_SIZE; ++square) {
         const std::uint8_t replacement = replacement_of(map[square]);
         if (replacement != map[square]) {
             map[square] = replacement;
             write_at(MAP_FILE_NAME, korvald, &map[square], 1, square);
+            squares_written = true;
         }
     }
     for (std::int32_t entry = 0; entry < MONSTER_COUNT; ++entry) {
@@ -112,8 +115,14 @@ int main() {
         }
         map[square] = map[MONSTER_TILE_OFF + entry];
         write_at(MAP_FILE_NAME, korvald, &map[square], 1, square);
+        squares_written = true;
     }
 
+    // The squares go to the device before the table that names them is
+    // emptied, as a reset does; where none was written, nothing is waiting.
+    if (squares_written && fsync(korvald.descriptor) != 0) {
+        fail(MAP_FILE_NAME, "fsync");
+    }
     const std::array<std::uint8_t, MONSTER_TABLE_SIZE> table_zeros{};
     write_at(MAP_FILE_NAME, korvald, table_zeros.data(), MONSTER_TABLE_SIZE, MONSTER_OFF);
     write_at(MAP_FILE_NAME, korvald, MOON_RESET.data(), MOON_RESET.size(), MOON_OFF);
