@@ -52,6 +52,9 @@ version_line="$(basename "$program" .exe) (zktools) $(project_version "$(dirname
 start "$(printf '%q' "$wine") $(printf '%q' "$program") --version"
 wait_for "$PROMPT"
 shows "$version_line" || fail "the version should come before the wait"
+# Still waiting a moment later: a program that printed the prompt and
+# ended would show its exit status by then.
+sleep 2
 ! shows "[exit 0]" || fail "the program ended without waiting for Enter"
 tmux -L "$socket" send-keys -t zk Enter
 wait_for "[exit 0]"

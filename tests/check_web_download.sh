@@ -3,7 +3,8 @@
 # in another folder, later, under another umask and as another user, which
 # must give the same bytes; checks that it is one file of at most 300 KB
 # whose Content-Security-Policy allows no network at all, no script but its
-# own inline ones (by hash) and no eval beyond WebAssembly's.
+# own inline ones (by hash), no style but its own (by hash) and no eval
+# beyond WebAssembly's.
 # Usage: check_web_download.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 
@@ -39,6 +40,14 @@ scripts=$(grep -o "script-src [^;]*" <<<"$policy")
     fail "not every inline script of the page is allowed by its hash: $scripts"
 [ "$(sed "s/'sha256-[A-Za-z0-9+\/=]*'//g" <<<"$scripts" | tr -s ' ')" = "script-src 'wasm-unsafe-eval'" ] ||
     fail "scripts may come from elsewhere: $scripts"
+# The style is allowed by its own hash, and nothing else is.
+style_hash=$(sed -n '/<style>/,/<\/style>/p' "$page" | python3 -c '
+import base64, hashlib, re, sys
+style = re.search(r"<style>(.*?)</style>", sys.stdin.read(), re.S).group(1)
+print(base64.b64encode(hashlib.sha256(style.encode()).digest()).decode())')
+styles=$(grep -o "style-src [^;]*" <<<"$policy")
+[ "$styles" = "style-src 'sha256-$style_hash'" ] ||
+    fail "the style is not allowed by its hash alone: $styles (its hash: $style_hash)"
 ! grep -qE '<script[^>]* src=|<link |<img |@import|url\(' "$page" ||
     fail "the page refers to something outside itself"
 echo "web page, $size bytes, its policy allowing nothing from outside: passed"
