@@ -201,6 +201,17 @@ def log_shows(log, printed):
     return printed.rstrip("\n") in log
 
 
+def as_in_a_terminal(output, answers):
+    """zkcfg's output with each answer after its prompt, as a terminal
+    shows what is typed there."""
+    pieces = output.split("option: ")
+    lines = answers.splitlines(keepends=True)
+    shown = pieces[0]
+    for index, piece in enumerate(pieces[1:]):
+        shown += "option: " + (lines[index] if index < len(lines) else "") + piece
+    return shown
+
+
 # A case through the file chooser: the files chosen, then action: "reset"
 # (Reset the game), "save" (Save settings, after clicking the switches
 # named) or "load" (nothing more). shown is what the switches must show
@@ -238,7 +249,9 @@ def judge_chooser_case(browser, native, case, result):
     if case["action"] == "reset":
         expected = native.run("zkreset", ["-d"], "", files)
     elif case["action"] == "save":
-        expected = native.run("zkcfg", [], zkcfg_answers(case["switches"]), files)
+        answers = zkcfg_answers(case["switches"])
+        expected = native.run("zkcfg", [], answers, files)
+        expected["output"] = as_in_a_terminal(expected["output"], answers)
     else:
         expected = native.run("zkcfg", [], "5\n", files)
     printed = expected["output"] + expected["errors"]
@@ -388,7 +401,9 @@ def check_folder_run(page, native, name, files, button, switches=()):
         wait_until("the settings", lambda: page.by_id("save").is_enabled())
         for element in switches:
             page.by_id(element).click()
-        expected = native.run("zkcfg", [], zkcfg_answers(switches), files)
+        answers = zkcfg_answers(switches)
+        expected = native.run("zkcfg", [], answers, files)
+        expected["output"] = as_in_a_terminal(expected["output"], answers)
     page.click_and_wait(button)
     if not log_shows(page.log(), expected["output"] + expected["errors"]):
         fail(f"folder, {name}: the log shows\n{page.log()}")

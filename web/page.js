@@ -1,22 +1,31 @@
 "use strict";
 // Runs zkreset and zkcfg, compiled to WebAssembly, on copies of the game's
-// files, and keeps what a run changed only when the program ended with
-// status 0: written back into the chosen folder, or offered as downloads.
+// files read afresh at every press, and keeps what a run changed only when
+// the program ended with status 0: written back into the chosen folder, or
+// offered as downloads.
 
 // The names the programs look for; the programs themselves also find them
 // in another case, and so they get every chosen file of such a name.
 const GAME_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"];
+const RESET_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD"];
 const GAME_FOLDER = "/game";
 const SETTINGS = [
   { number: 1, element: "midi-music", line: "the MIDI music" },
   { number: 2, element: "autosave", line: "the Autosave" },
   { number: 3, element: "frame-limiter", line: "the Frame Limiter" },
 ];
+const REFUSAL = "You must disperse the party before resetting the game.";
+// The smallest WebAssembly module: its magic number and version.
+const EMPTY_WASM_MODULE = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]);
 
 const state = {
-  files: new Map(), // name as chosen -> Uint8Array
-  folder: null, // the chosen folder's handle, when the browser can write it
-  settings: null, // the three settings as zkcfg showed them, or null
+  // What the player chose: { folder } or { files }, read again at each press.
+  source: null,
+  busy: false,
+  settings: null, // the three settings as zkcfg last showed them, or null
+  // Downloads: each file whose bytes differ from the file as chosen, with
+  // the bytes of the latest run that changed it.
+  changed: new Map(),
   downloadUrls: [],
 };
 
@@ -26,6 +35,17 @@ function element(id) {
 
 function isGameFileName(name) {
   return GAME_FILE_NAMES.includes(name.toUpperCase());
+}
+
+function hasFile(files, wanted) {
+  return [...files.keys()].some((name) => name.toUpperCase() === wanted);
+}
+
+function listNames(names) {
+  if (names.length <= 1) {
+    return names.join("");
+  }
+  return `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
 }
 
 function decodeBase64(text) {
@@ -44,19 +64,80 @@ function sameBytes(left, right) {
   return left.every((byte, index) => byte === right[index]);
 }
 
+function canRunPrograms() {
+  try {
+    return new WebAssembly.Module(EMPTY_WASM_MODULE) instanceof WebAssembly.Module;
+  } catch (error) {
+    return false;
+  }
+}
+
+// A file that could not be read: its name, for the player.
+function unreadable(name, error) {
+  const failure = new Error(`${name} could not be read (${error.name || error})`);
+  failure.fileName = name;
+  return failure;
+}
+
+async function readFile(name, file) {
+  try {
+    return new Uint8Array(await file.arrayBuffer());
+  } catch (error) {
+    throw unreadable(name, error);
+  }
+}
+
+// The game files of what was chosen, as they are now, by name.
+async function readSource(source) {
+  const files = new Map();
+  if (source.folder) {
+    for await (const [name, handle] of source.folder.entries()) {
+      if (handle.kind === "file" && isGameFileName(name)) {
+        let file;
+        try {
+          file = await handle.getFile();
+        } catch (error) {
+          throw unreadable(name, error);
+        }
+        files.set(name, await readFile(name, file));
+      }
+    }
+  } else {
+    for (const file of source.files) {
+      if (isGameFileName(file.name)) {
+        files.set(file.name, await readFile(file.name, file));
+      }
+    }
+  }
+  return files;
+}
+
 // Runs one program in a fresh module, on copies of files, with input as its
-// standard input. Resolves to its exit status, what it printed on each
-// stream and on both in order, and the files as it left them.
+// standard input, handed over a line at each read as a terminal does; each
+// answer stands in what it printed after its prompt, as a terminal shows it.
+// Resolves to its exit status, what it printed on each stream and on both
+// in order, and the files as it left them.
 async function runProgram(factory, wasm, args, input, files) {
   const inputBytes = new TextEncoder().encode(input);
   let inputPosition = 0;
+  let lineEnded = false;
   const output = [];
   const errors = [];
   const both = [];
   let exitStatus = null;
   const module = await factory({
     wasmBinary: decodeBase64(wasm),
-    stdin: () => (inputPosition < inputBytes.length ? inputBytes[inputPosition++] : null),
+    stdin: () => {
+      // No byte once a line is handed over ends that read with the line.
+      if (lineEnded || inputPosition >= inputBytes.length) {
+        lineEnded = false;
+        return null;
+      }
+      const byte = inputBytes[inputPosition++];
+      both.push(byte);
+      lineEnded = byte === 0x0a;
+      return byte;
+    },
     stdout: (byte) => {
       output.push(byte);
       both.push(byte);
@@ -111,14 +192,12 @@ function changedFiles(before, after) {
 }
 
 function appendToLog(text, className) {
-  const log = element("log");
   const span = document.createElement("span");
   if (className) {
     span.className = className;
   }
   span.textContent = text;
-  log.append(span);
-  log.scrollTop = log.scrollHeight;
+  element("log").append(span);
 }
 
 function logRun(command, result) {
@@ -133,18 +212,38 @@ function logOutcome(text, failed) {
   appendToLog(`${text}\n\n`, failed ? "outcome failed" : "outcome");
 }
 
+// Says under a button what its press did, and brings that into view.
+function tell(statusId, text, failed) {
+  const status = element(statusId);
+  status.textContent = text;
+  status.classList.toggle("failed", Boolean(failed));
+  status.scrollIntoView({ block: "nearest" });
+}
+
+function clearStatus() {
+  for (const id of ["reset-status", "save-status"]) {
+    element(id).textContent = "";
+  }
+}
+
 function clearDownloads() {
   for (const url of state.downloadUrls) {
     URL.revokeObjectURL(url);
   }
   state.downloadUrls = [];
+  state.changed = new Map();
   element("download-links").replaceChildren();
   element("downloads").hidden = true;
 }
 
-function offerDownloads(changed) {
-  clearDownloads();
-  for (const [name, bytes] of changed) {
+// Offers every changed file, under the status of the button pressed.
+function offerDownloads(statusId) {
+  for (const url of state.downloadUrls) {
+    URL.revokeObjectURL(url);
+  }
+  state.downloadUrls = [];
+  element("download-links").replaceChildren();
+  for (const [name, bytes] of state.changed) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     state.downloadUrls.push(url);
     const link = document.createElement("a");
@@ -155,47 +254,98 @@ function offerDownloads(changed) {
     item.append(link);
     element("download-links").append(item);
   }
-  element("downloads").hidden = changed.size === 0;
-}
-
-async function writeIntoFolder(changed) {
-  for (const [name, bytes] of changed) {
-    const handle = await state.folder.getFileHandle(name, { create: true });
-    const writable = await handle.createWritable();
-    await writable.write(bytes);
-    await writable.close();
+  const one = state.changed.size === 1;
+  element("downloads-how").textContent =
+    (one ? "Download it and put it" : "Download each file and put it") +
+    " into the game's folder in place of the file of the same name.";
+  const downloads = element("downloads");
+  element(statusId).after(downloads);
+  downloads.hidden = state.changed.size === 0;
+  if (!downloads.hidden) {
+    downloads.scrollIntoView({ block: "nearest" });
   }
 }
 
-// Keeps a run's changes: in the folder, or as downloads. Says which files.
-// The page's own copies follow only what was kept, so that the next run
-// starts from the files as they are.
-async function keepChanges(changed) {
-  const names = [...changed.keys()].join(", ");
-  if (changed.size === 0) {
-    logOutcome("No file changed.");
-    return;
-  }
-  if (state.folder) {
-    try {
-      await writeIntoFolder(changed);
-    } catch (error) {
-      logOutcome(`Writing into the folder failed (${error.message}): check the files there.`, true);
-      return;
+// Writes every changed file into its writable first, then closes them one
+// after another: a file is replaced only by its close. Where one fails, the
+// others not yet closed are abandoned. Resolves to the names replaced and
+// those left as they were, and the error, if any.
+async function writeIntoFolder(folder, changed) {
+  const pending = [];
+  const names = [...changed.keys()];
+  try {
+    for (const [name, bytes] of changed) {
+      const handle = await folder.getFileHandle(name, { create: true });
+      const writable = await handle.createWritable();
+      pending.push(writable);
+      await writable.write(bytes);
     }
-    logOutcome(`Written into the game folder: ${names}.`);
-  } else {
-    offerDownloads(changed);
-    logOutcome(`Changed: ${names}. Download them below.`);
+  } catch (error) {
+    await Promise.all(pending.map((writable) => writable.abort().catch(() => {})));
+    return { replaced: [], untouched: names, error };
   }
-  for (const [name, bytes] of changed) {
-    state.files.set(name, bytes);
+  for (let index = 0; index < pending.length; index++) {
+    try {
+      await pending[index].close();
+    } catch (error) {
+      const rest = pending.slice(index + 1);
+      await Promise.all(rest.map((writable) => writable.abort().catch(() => {})));
+      return { replaced: names.slice(0, index), untouched: names.slice(index), error };
+    }
   }
+  return { replaced: names, untouched: [], error: null };
 }
 
-function describeChosen() {
-  const names = [...state.files.keys()].sort();
-  const where = state.folder ? `From the folder ${state.folder.name}: ` : "Chosen: ";
+// Keeps a run's changes: in the folder, or among the downloads. Says in the
+// log which files, and returns the sentence for the status line, or null
+// where nothing was kept because writing failed.
+async function keepChanges(source, before, after, statusId, what) {
+  const changed = changedFiles(before, after);
+  const names = [...changed.keys()];
+  if (source.folder) {
+    if (changed.size === 0) {
+      logOutcome("No file changed.");
+      return { text: `${what}: no file needed changing.`, failed: false };
+    }
+    const written = await writeIntoFolder(source.folder, changed);
+    if (written.error) {
+      const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
+      const text =
+        `Writing into the folder failed (${written.error.message}). ` +
+        `Replaced: ${replaced}. As they were: ${listNames(written.untouched)}.`;
+      logOutcome(text, true);
+      return { text, failed: true };
+    }
+    logOutcome(`Written into the game folder: ${names.join(", ")}.`);
+    return { text: `${what}: ${listNames(names)} written into the game folder.`, failed: false };
+  }
+  // A file that a run gave back as chosen is no longer a change to offer.
+  for (const [name, bytes] of after) {
+    if (before.has(name) && sameBytes(before.get(name), bytes)) {
+      state.changed.delete(name);
+    }
+  }
+  for (const [name, bytes] of changed) {
+    state.changed.set(name, bytes);
+  }
+  offerDownloads(statusId);
+  const offered = [...state.changed.keys()];
+  const summary = changed.size === 0 ? "No file changed." : `Changed: ${names.join(", ")}.`;
+  logOutcome(offered.length === 0 ? summary : `${summary} Download below: ${offered.join(", ")}.`);
+  if (changed.size === 0) {
+    return { text: `${what}: no file needed changing.`, failed: false };
+  }
+  return {
+    text: `${what}: download ${listNames(offered)} below and put ${
+      offered.length === 1 ? "it" : "them"
+    } into the game's folder.`,
+    failed: false,
+  };
+}
+
+function describeChosen(source, files) {
+  const names = [...files.keys()].sort();
+  const where = source.folder ? `From the folder ${source.folder.name}: ` : "Chosen: ";
   element("chosen").textContent =
     names.length > 0 ? where + names.join(", ") + "." : "None of the chosen files is a game file.";
 }
@@ -215,30 +365,162 @@ function settingsFromMenu(output) {
 }
 
 function showSettings(settings) {
-  element("settings").disabled = settings === null;
-  element("save").disabled = settings === null;
   for (const setting of SETTINGS) {
     element(setting.element).checked = settings !== null && settings[setting.element];
   }
 }
 
 // zkcfg itself reads ZK.CFG: asked to quit without saving, its menu tells
-// the settings, or its report why the file cannot be used.
-async function loadSettings() {
-  const result = await runZkcfg("5\n", state.files);
-  state.settings = result.status === 0 ? settingsFromMenu(result.output) : null;
-  if (state.settings === null) {
+// the settings, or its report why the file cannot be used. Resolves to the
+// settings, or null after logging the report.
+async function readSettings(files) {
+  const result = await runZkcfg("5\n", files);
+  const settings = result.status === 0 ? settingsFromMenu(result.output) : null;
+  if (settings === null) {
     logRun("zkcfg (to read the settings), answering 5", result);
     logOutcome(`zkcfg ended with status ${result.status}: the settings cannot be changed.`, true);
   }
-  showSettings(state.settings);
+  return { settings, result };
 }
 
-async function filesChosen() {
+// Every control follows the state: none while a run works.
+function updateControls() {
+  const busy = state.busy;
+  element("choose-folder").disabled = busy;
+  element("choose-files").disabled = busy;
+  element("reset").disabled = busy || state.source === null;
+  element("settings").disabled = busy || state.settings === null;
+  element("save").disabled = busy || state.settings === null;
+}
+
+// Runs work on the files of what is chosen as they are now, with every
+// control disabled meanwhile, and gives the focus back to the button
+// pressed. A file that cannot be read is said under the button, and
+// nothing runs.
+async function runPress(button, statusId, work) {
+  const source = state.source;
+  state.busy = true;
+  updateControls();
+  try {
+    let files;
+    try {
+      files = await readSource(source);
+    } catch (error) {
+      const name = error.fileName || "A chosen file";
+      logOutcome(`${error.message}: nothing was run.`, true);
+      tell(
+        statusId,
+        `${name} could not be read: it may have changed since it was chosen. ` +
+          "Choose the files again, then press once more. Nothing was run.",
+        true,
+      );
+      return;
+    }
+    await work(source, files);
+  } catch (error) {
+    logOutcome(`The program could not run (${error}): nothing was written.`, true);
+    tell(statusId, `The program could not run (${error}). Nothing was written.`, true);
+  } finally {
+    state.busy = false;
+    updateControls();
+    button.focus();
+  }
+}
+
+// Where zkreset stopped: a game file missing, or its own report.
+function resetFailure(source, files, result) {
+  const missing = RESET_FILE_NAMES.filter((name) => !hasFile(files, name));
+  if (missing.length > 0) {
+    const where = source.folder ? "The folder holds no" : "Not chosen:";
+    return (
+      `${where} ${listNames(missing)}. The reset needs both PARTY.ZKD and KORVALD.ZKD: ` +
+      `${source.folder ? "choose the game's folder" : "choose them both"}, then press ` +
+      "Reset again. Nothing was written."
+    );
+  }
+  return `zkreset stopped, and nothing was written: ${result.errors.trim()}`;
+}
+
+async function resetGame() {
+  await runPress(element("reset"), "reset-status", async (source, files) => {
+    const result = await runZkreset(["-d"], files);
+    logRun("zkreset -d", result);
+    if (result.status !== 0) {
+      logOutcome(`zkreset ended with status ${result.status}: nothing was written.`, true);
+      tell("reset-status", resetFailure(source, files, result), true);
+      return;
+    }
+    if (result.output.includes(REFUSAL)) {
+      logOutcome("No file changed.");
+      tell(
+        "reset-status",
+        "Nothing changed: a party is formed in this game. Disperse it in Thalvenor " +
+          "first, then press Reset again.",
+      );
+      return;
+    }
+    const kept = await keepChanges(source, files, result.files, "reset-status", "Reset done");
+    tell("reset-status", kept.failed ? kept.text : `${kept.text} Then start Thalvenor and form a new party.`, kept.failed);
+  });
+}
+
+// The menu answers that switch what differs from the file's settings, then 4.
+function settingsAnswers(current) {
+  const answers = SETTINGS.filter(
+    (setting) => element(setting.element).checked !== current[setting.element],
+  ).map((setting) => setting.number);
+  return [...answers, 4];
+}
+
+async function saveSettings() {
+  await runPress(element("save"), "save-status", async (source, files) => {
+    // The switches say what the player wants; the file as it is now says
+    // which of them zkcfg must switch.
+    const current = await readSettings(files);
+    if (current.settings === null) {
+      tell("save-status", `zkcfg cannot use ZK.CFG, and nothing was written: ${current.result.errors.trim()}`, true);
+      return;
+    }
+    const answers = settingsAnswers(current.settings);
+    const input = answers.map((answer) => `${answer}\n`).join("");
+    const result = await runZkcfg(input, files);
+    logRun(`zkcfg, answering ${answers.join(", ")}`, result);
+    if (result.status !== 0) {
+      logOutcome(`zkcfg ended with status ${result.status}: nothing was written.`, true);
+      tell("save-status", `zkcfg stopped, and nothing was written: ${result.errors.trim()}`, true);
+      return;
+    }
+    const kept = await keepChanges(source, files, result.files, "save-status", "Settings saved");
+    tell("save-status", kept.text, kept.failed);
+    if (!kept.failed) {
+      // The switches show what was saved.
+      const saved = await readSettings(result.files);
+      state.settings = saved.settings;
+      showSettings(state.settings);
+    }
+  });
+}
+
+// Takes what the player chose, reads it once to show its files and
+// settings; every press reads it again.
+async function choose(source) {
+  state.source = source;
+  state.settings = null;
   clearDownloads();
-  describeChosen();
-  element("reset").disabled = false;
-  await loadSettings();
+  clearStatus();
+  state.busy = true;
+  updateControls();
+  try {
+    const files = await readSource(source);
+    describeChosen(source, files);
+    state.settings = (await readSettings(files)).settings;
+  } catch (error) {
+    element("chosen").textContent = `${error.message}: choose the files again.`;
+  } finally {
+    showSettings(state.settings);
+    state.busy = false;
+    updateControls();
+  }
 }
 
 async function chooseFolder() {
@@ -248,82 +530,31 @@ async function chooseFolder() {
   } catch (error) {
     return; // the player closed the dialog
   }
-  const files = new Map();
-  for await (const [name, handle] of folder.entries()) {
-    if (handle.kind === "file" && isGameFileName(name)) {
-      const file = await handle.getFile();
-      files.set(name, new Uint8Array(await file.arrayBuffer()));
-    }
-  }
-  state.folder = folder;
-  state.files = files;
-  await filesChosen();
+  await choose({ folder });
 }
 
 async function chooseFiles(event) {
-  const files = new Map();
-  for (const file of event.target.files) {
-    if (isGameFileName(file.name)) {
-      files.set(file.name, new Uint8Array(await file.arrayBuffer()));
-    }
-  }
-  state.folder = null;
-  state.files = files;
-  await filesChosen();
+  await choose({ files: [...event.target.files] });
 }
 
-// Runs a program through run, logs what it printed under command, and
-// keeps its changes only after status 0.
-async function runAndKeep(program, command, run) {
-  const buttons = [element("reset"), element("save")];
-  const enabled = buttons.map((button) => !button.disabled);
-  buttons.forEach((button) => (button.disabled = true));
-  try {
-    const before = new Map(state.files);
-    const result = await run(before);
-    logRun(command, result);
-    if (result.status !== 0) {
-      logOutcome(`${program} ended with status ${result.status}: nothing was written.`, true);
-      return false;
-    }
-    await keepChanges(changedFiles(before, result.files));
-    return true;
-  } catch (error) {
-    logOutcome(`The program could not run (${error}): nothing was written.`, true);
-    return false;
-  } finally {
-    buttons.forEach((button, index) => (button.disabled = !enabled[index]));
-  }
-}
-
-async function resetGame() {
-  await runAndKeep("zkreset", "zkreset -d", (files) => runZkreset(["-d"], files));
-}
-
-// The menu answers that switch what the player changed, then 4.
-function settingsAnswers() {
-  const answers = SETTINGS.filter(
-    (setting) => element(setting.element).checked !== state.settings[setting.element],
-  ).map((setting) => setting.number);
-  return [...answers, 4];
-}
-
-async function saveSettings() {
-  const answers = settingsAnswers();
-  const input = answers.map((answer) => `${answer}\n`).join("");
-  const saved = await runAndKeep("zkcfg", `zkcfg, answering ${answers.join(", ")}`, (files) =>
-    runZkcfg(input, files),
-  );
-  if (saved) {
-    await loadSettings();
+// Where WebAssembly cannot be compiled, nothing on the page can run.
+function refuseToRun() {
+  element("no-wasm").hidden = false;
+  for (const id of ["choose-folder", "choose-files", "reset", "settings", "save"]) {
+    element(id).disabled = true;
   }
 }
 
 function start() {
-  if (typeof window.showDirectoryPicker === "function") {
-    element("folder-choice").hidden = false;
-    element("choose-folder").addEventListener("click", chooseFolder);
+  const folderPicker = typeof window.showDirectoryPicker === "function";
+  element("folder-choice").hidden = !folderPicker;
+  element("choose-text-folder").hidden = !folderPicker;
+  element("choose-text-files").hidden = folderPicker;
+  if (!canRunPrograms()) {
+    refuseToRun();
+    return;
   }
+  element("choose-folder").addEventListener("click", chooseFolder);
   element("choose-files").addEventListener("change", chooseFiles);
   element("reset").addEventListener("click", resetGame);
   element("save").addEventListener("click", saveSettings);
