@@ -217,6 +217,11 @@ function tell(statusId, text, failed) {
   const status = element(statusId);
   status.textContent = text;
   status.classList.toggle("failed", Boolean(failed));
+  // The links offered under it come into view with it.
+  const downloads = element("downloads");
+  if (!downloads.hidden && status.nextElementSibling === downloads) {
+    downloads.scrollIntoView({ block: "nearest" });
+  }
   status.scrollIntoView({ block: "nearest" });
 }
 
@@ -261,9 +266,6 @@ function offerDownloads(statusId) {
   const downloads = element("downloads");
   element(statusId).after(downloads);
   downloads.hidden = state.changed.size === 0;
-  if (!downloads.hidden) {
-    downloads.scrollIntoView({ block: "nearest" });
-  }
 }
 
 // Writes every changed file into its writable first, then closes them one
@@ -297,9 +299,10 @@ async function writeIntoFolder(folder, changed) {
 }
 
 // Keeps a run's changes: in the folder, or among the downloads. Says in the
-// log which files, and returns the sentence for the status line, or null
-// where nothing was kept because writing failed.
-async function keepChanges(source, before, after, statusId, what) {
+// log which files, and returns the sentence for the status line and whether
+// writing failed. ownNames are the files the program works on: one of them
+// that it left as chosen is no longer a change to offer.
+async function keepChanges(source, before, after, ownNames, statusId, what) {
   const changed = changedFiles(before, after);
   const names = [...changed.keys()];
   if (source.folder) {
@@ -317,11 +320,14 @@ async function keepChanges(source, before, after, statusId, what) {
       return { text, failed: true };
     }
     logOutcome(`Written into the game folder: ${names.join(", ")}.`);
-    return { text: `${what}: ${listNames(names)} written into the game folder.`, failed: false };
+    return {
+      text: `${what}: ${listNames(names)} written into the game folder.`,
+      failed: false,
+    };
   }
-  // A file that a run gave back as chosen is no longer a change to offer.
   for (const [name, bytes] of after) {
-    if (before.has(name) && sameBytes(before.get(name), bytes)) {
+    const own = ownNames.includes(name.toUpperCase());
+    if (own && before.has(name) && sameBytes(before.get(name), bytes)) {
       state.changed.delete(name);
     }
   }
@@ -335,10 +341,15 @@ async function keepChanges(source, before, after, statusId, what) {
   if (changed.size === 0) {
     return { text: `${what}: no file needed changing.`, failed: false };
   }
+  const earlier = offered.filter((name) => !changed.has(name));
+  const alsoOffered =
+    earlier.length > 0
+      ? ` ${listNames(earlier)}, changed before, ${earlier.length === 1 ? "is" : "are"} there too.`
+      : "";
   return {
-    text: `${what}: download ${listNames(offered)} below and put ${
-      offered.length === 1 ? "it" : "them"
-    } into the game's folder.`,
+    text:
+      `${what}: download ${listNames(names)} below and put ${names.length === 1 ? "it" : "them"} ` +
+      `into the game's folder.${alsoOffered}`,
     failed: false,
   };
 }
@@ -401,6 +412,8 @@ async function runPress(button, statusId, work) {
   const source = state.source;
   state.busy = true;
   updateControls();
+  // Only what this press did stands under a button; the log keeps the rest.
+  clearStatus();
   try {
     let files;
     try {
@@ -423,7 +436,7 @@ async function runPress(button, statusId, work) {
   } finally {
     state.busy = false;
     updateControls();
-    button.focus();
+    button.focus({ preventScroll: true });
   }
 }
 
@@ -459,8 +472,19 @@ async function resetGame() {
       );
       return;
     }
-    const kept = await keepChanges(source, files, result.files, "reset-status", "Reset done");
-    tell("reset-status", kept.failed ? kept.text : `${kept.text} Then start Thalvenor and form a new party.`, kept.failed);
+    const kept = await keepChanges(
+      source,
+      files,
+      result.files,
+      RESET_FILE_NAMES,
+      "reset-status",
+      "Reset done",
+    );
+    tell(
+      "reset-status",
+      kept.failed ? kept.text : `${kept.text} Then start Thalvenor and form a new party.`,
+      kept.failed,
+    );
   });
 }
 
@@ -478,7 +502,11 @@ async function saveSettings() {
     // which of them zkcfg must switch.
     const current = await readSettings(files);
     if (current.settings === null) {
-      tell("save-status", `zkcfg cannot use ZK.CFG, and nothing was written: ${current.result.errors.trim()}`, true);
+      tell(
+        "save-status",
+        `zkcfg cannot use ZK.CFG, and nothing was written: ${current.result.errors.trim()}`,
+        true,
+      );
       return;
     }
     const answers = settingsAnswers(current.settings);
@@ -490,7 +518,14 @@ async function saveSettings() {
       tell("save-status", `zkcfg stopped, and nothing was written: ${result.errors.trim()}`, true);
       return;
     }
-    const kept = await keepChanges(source, files, result.files, "save-status", "Settings saved");
+    const kept = await keepChanges(
+      source,
+      files,
+      result.files,
+      ["ZK.CFG"],
+      "save-status",
+      "Settings saved",
+    );
     tell("save-status", kept.text, kept.failed);
     if (!kept.failed) {
       // The switches show what was saved.
