@@ -8,10 +8,17 @@ twice, a missing map, and the settings from no ZK.CFG, from one whose
 graphics byte is 1 and from one of the wrong size. Through the folder, on
 the page served from 127.0.0.1, with the Origin Private File System's
 folder given where the picker's dialog would answer: a reset written in
-place, a refusal and a failure that write nothing, and a save. The file
+place, a refusal and a failure that write nothing, a save, a party formed
+in the folder after it was chosen, and a write whose second file fails.
+Kept open as a player keeps it: a second reset and a save after it, each
+file changed offered, and a chosen file changed on disk named; after each
+press by the keyboard, at a desktop's and a phone's size, the outcome and
+its links in view and the focus on the button; every control a tap's size;
+a browser that cannot compile WebAssembly told so at once. The file
 chooser's cases again in Debian's Firefox ESR, which has no folder picker,
 driven over WebDriver BiDi by puppeteer-core (firefox/drive_page.mjs).
-Throughout, no request leaves the page and the policy blocks nothing.
+Throughout, no request leaves the page and the policy blocks nothing, as
+the page itself hears it.
 
 Usage: check_web_page.py PAGE.html NATIVE_BUILD_DIR
 Needs Debian's chromium, chromium-driver, python3-selenium and firefox-esr,
@@ -50,6 +57,7 @@ try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.common.keys import Keys
 except ImportError:
     cannot_check("python3-selenium is not installed")
 
@@ -110,15 +118,28 @@ def changed_files(before, after):
     return {name: content for name, content in after.items() if before.get(name) != content}
 
 
+# Every violation of the page's policy, as the page itself hears it.
+WATCH_FOR_VIOLATIONS = """
+window.zkViolations = [];
+document.addEventListener("securitypolicyviolation", (event) => {
+  window.zkViolations.push(`${event.violatedDirective} ${event.blockedURI}`);
+});
+"""
+
+
+# Every page opened, for what they asked for and what their policy blocked.
+CHROMIUM_PAGES = []
+
+
 class Page:
     """One headless Chromium on the page, with its downloads in a folder."""
 
-    def __init__(self, url, downloads):
+    def __init__(self, url, downloads, before_page="", size=(1280, 1000)):
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
         for flag in ("--headless=new", "--disable-gpu", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", "--window-size=1280,1000"):
+                     "--disable-sync", f"--window-size={size[0]},{size[1]}"):
             options.add_argument(flag)
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # Chromium will not start as root without it
@@ -133,17 +154,27 @@ class Page:
         self.driver = webdriver.Chrome(options=options, service=service)
         self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
                                     {"behavior": "allow", "downloadPath": downloads})
+        # Heard before the page's first script runs: a request that the policy
+        # blocks never reaches the network record.
+        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                                    {"source": WATCH_FOR_VIOLATIONS + before_page})
         self.url = url
         self.downloads = downloads
         self.requests = []
         self.console = []
+        self.violations = []
+        CHROMIUM_PAGES.append(self)
         self.driver.get(url)
 
     def close(self):
         self.collect_logs()
         self.driver.quit()
 
+    def collect_violations(self):
+        self.violations += self.driver.execute_script("return window.zkViolations || []")
+
     def collect_logs(self):
+        self.collect_violations()
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             if message["method"] == "Network.requestWillBeSent":
@@ -151,6 +182,7 @@ class Page:
         self.console += [entry["message"] for entry in self.driver.get_log("browser")]
 
     def reload(self):
+        self.collect_violations()
         self.driver.get(self.url)
 
     def by_id(self, name):
@@ -417,6 +449,216 @@ def check_folder_run(page, native, name, files, button, switches=()):
     print(f"folder, {name}: in place, as the native run: passed")
 
 
+def formed(party):
+    """The party file with a party of four formed, as the game writes it."""
+    return party[:7] + b"\x04" + party[8:]
+
+
+def fill_folder(page, name, files):
+    encoded = {file: base64.b64encode(content).decode() for file, content in files.items()}
+    filled = page.driver.execute_async_script(FILL_FOLDER, encoded)
+    if filled is not True:
+        fail(f"{name}: the folder could not be filled: {filled}")
+
+
+def choose_folder(page, name, files):
+    page.reload()
+    fill_folder(page, name, files)
+    page.by_id("choose-folder").click()
+    wait_until("the folder's files", lambda: page.by_id("chosen").text.startswith("From the folder"))
+    wait_until("the settings", lambda: page.by_id("save").is_enabled())
+
+
+# Replaces one file of the folder "game" of the Origin Private File System,
+# as the game would while the page stays open.
+WRITE_INTO_FOLDER = """
+const [name, text, done] = arguments;
+(async () => {
+  const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+  const writable = await (await folder.getFileHandle(name)).createWritable();
+  await writable.write(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+  await writable.close();
+  done(true);
+})().catch((error) => done(String(error)));
+"""
+
+
+def check_party_formed_since_choosing(page, sample):
+    """A party formed in the folder after it was chosen is refused."""
+    name = "folder, a party formed after choosing"
+    choose_folder(page, name, sample)
+    written = page.driver.execute_async_script(
+        WRITE_INTO_FOLDER, "PARTY.ZKD", base64.b64encode(formed(sample["PARTY.ZKD"])).decode())
+    if written is not True:
+        fail(f"{name}: could not form the party: {written}")
+    page.click_and_wait("reset")
+    after = {file: content for file, (content, _) in folder_files(page).items()}
+    if after != dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])}):
+        fail(f"{name}: the page changed the folder")
+    if "a party is formed" not in page.by_id("reset-status").text:
+        fail(f"{name}: the status says \"{page.by_id('reset-status').text}\"")
+    print(f"{name}: refused, the folder as it was: passed")
+
+
+# Once the reset button is marked, makes the second close of a writable fail.
+FAIL_SECOND_CLOSE = """
+(() => {
+  const close = FileSystemWritableFileStream.prototype.close;
+  let closes = 0;
+  FileSystemWritableFileStream.prototype.close = function () {
+    if (document.getElementById("reset").dataset.zkFailSecondClose) {
+      closes += 1;
+    }
+    if (closes === 2) {
+      return Promise.reject(new DOMException("the disk is gone", "InvalidStateError"));
+    }
+    return close.call(this);
+  };
+})();
+"""
+
+
+def check_folder_write_failing(url, downloads, native, sample):
+    """A reset whose second file cannot be closed: the first is replaced,
+    the second stays as it was, and the status says which is which."""
+    name = "folder, a write failing at its second file"
+    page = Page(url, downloads, before_page=FAIL_SECOND_CLOSE)
+    try:
+        choose_folder(page, name, sample)
+        page.driver.execute_script("document.getElementById('reset').dataset.zkFailSecondClose = 1")
+        page.click_and_wait("reset")
+        expected = native.run("zkreset", ["-d"], "", sample)["files"]
+        after = {file: content for file, (content, _) in folder_files(page).items()}
+        replaced = [file for file in after if after[file] == expected[file] != sample[file]]
+        kept = [file for file in after if after[file] == sample[file] != expected[file]]
+        if len(replaced) != 1 or len(kept) != 1:
+            fail(f"{name}: replaced {replaced}, as they were {kept}: one of each expected")
+        status = page.by_id("reset-status").text
+        if f"Replaced: {replaced[0]}." not in status or f"As they were: {kept[0]}." not in status:
+            fail(f"{name}: the status says \"{status}\"")
+        print(f"{name}: {replaced[0]} replaced, {kept[0]} as it was, both said: passed")
+    finally:
+        page.close()
+
+
+def write_files(folder, files):
+    """Writes the files anew, later than before, as the game would."""
+    time.sleep(0.05)
+    write_folder(folder, files)
+    later = time.time() + 5
+    for file in files:
+        os.utime(os.path.join(folder, file), (later, later))
+
+
+def check_presses_in_one_page(page, native, sample):
+    """Keeping the page open: two resets, then a save, on the same choice;
+    then a chosen file changed on disk."""
+    name = "file chooser, one page for several presses"
+    folder = tempfile.mkdtemp()
+    try:
+        write_folder(folder, sample)
+        page.reload()
+        page.choose_files(folder, sorted(sample))
+        wait_until("the settings", lambda: page.by_id("save").is_enabled())
+        reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
+        for press in ("first", "second"):
+            page.click_and_wait("reset")
+            if page.download_all() != reset:
+                fail(f"{name}: the {press} reset offered other files than the program changes")
+        page.by_id("autosave").click()
+        page.click_and_wait("save")
+        saved = native.run("zkcfg", [], "2\n4\n", sample)
+        if "option: 2\n" not in page.log():
+            fail(f"{name}: the answer 2 does not stand after zkcfg's prompt in the log")
+        offered = page.download_all()
+        if offered != dict(reset, **changed_files(sample, saved["files"])):
+            fail(f"{name}: after a reset and a save the page offered {sorted(offered)}")
+        print(f"{name}: a second reset and a save offer every changed file: passed")
+
+        # Chromium refuses to read a chosen file changed since: the page
+        # names it and runs nothing.
+        write_files(folder, {"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
+        page.click_and_wait("reset")
+        status = page.by_id("reset-status").text
+        if not status.startswith("PARTY.ZKD could not be read") or "Choose the files again" not in status:
+            fail(f"{name}: a changed PARTY.ZKD should be named, the status says \"{status}\"")
+        if page.log().count("> zkreset") != 2:
+            fail(f"{name}: zkreset ran on a file that could not be read")
+        print(f"{name}: a chosen file changed on disk is named, and nothing runs: passed")
+    finally:
+        shutil.rmtree(folder)
+
+
+def in_view(page, element_id):
+    top, bottom, height = page.driver.execute_script(
+        "const r = document.getElementById(arguments[0]).getBoundingClientRect();"
+        "return [r.top, r.bottom, innerHeight];", element_id)
+    return 0 <= top and bottom <= height
+
+
+# The controls a player taps, by the element that takes the tap: a switch's
+# label presses it.
+TAPPED = {"choose-files": "#choose-files", "reset": "#reset", "save": "#save",
+          "midi-music": "label:has(#midi-music)", "autosave": "label:has(#autosave)",
+          "frame-limiter": "label:has(#frame-limiter)", "a download": "#download-links a"}
+
+
+def check_where_a_player_looks(page_path, downloads, sample, size):
+    """After a press by the keyboard: the outcome and the links in view,
+    the focus on the button; every control a tap's size."""
+    name = f"file chooser at {size[0]}x{size[1]}"
+    folder = tempfile.mkdtemp()
+    page = Page("file://" + page_path, downloads, size=size)
+    try:
+        write_folder(folder, sample)
+        page.choose_files(folder, sorted(sample))
+        wait_until("the settings", lambda: page.by_id("save").is_enabled())
+        button = page.by_id("reset")
+        page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
+        for press in range(8):
+            before = page.outcomes()
+            button.send_keys(Keys.ENTER)
+            wait_until("the outcome of Enter", lambda: page.outcomes() > before)
+            focused = page.driver.execute_script("return document.activeElement.id")
+            if focused not in ("reset", "reset-status"):
+                fail(f"{name}: after Enter number {press + 1} the focus is on \"{focused}\"")
+            for shown in ("reset-status", "download-links"):
+                if not in_view(page, shown):
+                    fail(f"{name}: #{shown} is out of view after the press")
+        if size[0] <= 400:
+            for control, selector in TAPPED.items():
+                for found in page.driver.find_elements(By.CSS_SELECTOR, selector):
+                    if found.rect["width"] < 44 or found.rect["height"] < 44:
+                        fail(f"{name}: {control} is {found.rect['width']:.0f} x "
+                             f"{found.rect['height']:.0f} CSS pixels, less than 44 x 44")
+        print(f"{name}: the outcome in view, the focus kept, every control a tap's size: passed")
+    finally:
+        page.close()
+        shutil.rmtree(folder)
+
+
+# A browser whose policy refuses to compile WebAssembly, as one without
+# 'wasm-unsafe-eval' does.
+REFUSE_WEBASSEMBLY = """
+WebAssembly.Module = function () {
+  throw new WebAssembly.CompileError("refused by the page's policy");
+};
+"""
+
+
+def check_without_webassembly(page_path, downloads):
+    page = Page("file://" + page_path, downloads, before_page=REFUSE_WEBASSEMBLY)
+    try:
+        if not page.by_id("no-wasm").is_displayed():
+            fail("without WebAssembly the page does not say that it cannot run")
+        for control in CONTROLS:
+            if page.by_id(control).is_enabled():
+                fail(f"without WebAssembly the control {control} can still be used")
+        print("without WebAssembly: said at once, every control disabled: passed")
+    finally:
+        page.close()
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -466,11 +708,23 @@ def main():
         check_folder_run(page, native, "no map", {"PARTY.ZKD": sample["PARTY.ZKD"]}, "reset")
         check_folder_run(page, native, "a save that makes ZK.CFG", no_settings, "save",
                          ["autosave"])
+        check_party_formed_since_choosing(page, sample)
+        check_folder_write_failing(page.url, downloads, native, sample)
+        check_presses_in_one_page(pages[0], native, sample)
+        check_without_webassembly(page_path, downloads)
+        for size in ((1280, 900), (390, 844)):
+            check_where_a_player_looks(page_path, downloads, sample, size)
     finally:
         for page in pages:
             page.close()
-        served_requests = [url for page in pages for url in page.requests]
         shutil.rmtree(served)
+
+    # Chromium's pages, every one of them: the policy blocked nothing.
+    blocked = [line for page in CHROMIUM_PAGES for line in page.console
+               if "Content Security Policy" in line]
+    blocked += [violation for page in CHROMIUM_PAGES for violation in page.violations]
+    if blocked:
+        fail(f"chromium: the page's policy blocked {sorted(set(blocked))}")
 
     # Firefox has no folder picker: the file chooser's cases alone.
     try:
@@ -483,12 +737,10 @@ def main():
     # own downloads, and data: is no request that leaves the computer (Firefox
     # loads a built-in font so).
     origins = ("file://" + page_path, "http://127.0.0.1:", "blob:", "data:")
+    served_requests = [url for page in CHROMIUM_PAGES for url in page.requests]
     strangers = [url for url in served_requests + firefox_requests if not url.startswith(origins)]
     if strangers:
         fail(f"the page made requests: {strangers}")
-    blocked = [line for page in pages for line in page.console if "Content Security Policy" in line]
-    if blocked:
-        fail(f"the page's policy blocked something: {blocked}")
     print("no request left the page, and its policy blocked nothing: passed")
 
 

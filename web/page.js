@@ -290,7 +290,8 @@ async function writeIntoFolder(folder, changed) {
     try {
       await pending[index].close();
     } catch (error) {
-      const rest = pending.slice(index + 1);
+      // The one that failed too, so that nothing of it is left behind.
+      const rest = pending.slice(index);
       await Promise.all(rest.map((writable) => writable.abort().catch(() => {})));
       return { replaced: names.slice(0, index), untouched: names.slice(index), error };
     }
