@@ -128,43 +128,94 @@ document.addEventListener("securitypolicyviolation", (event) => {
 
 
 # Every page opened, for what they asked for and what their policy blocked.
-CHROMIUM_PAGES = []
+OPENED_PAGES = []
+
+# WebKitGTK's browser for automation. It has no headless mode (the test runs
+# it under Xvfb) and no window narrower than 447 pixels.
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+
+# WebKit's driver has no downloads folder, and the policy blocks a fetch of
+# the page's own blob: links: each Blob that the page offers is kept as made.
+KEEP_BLOBS = """
+const createObjectURL = URL.createObjectURL;
+window.zkBlobs = {};
+URL.createObjectURL = (blob) => {
+  const url = createObjectURL.call(URL, blob);
+  window.zkBlobs[url] = blob;
+  return url;
+};
+"""
+
+READ_BLOB = """
+const [url, done] = arguments;
+const reader = new FileReader();
+reader.onload = () => done(reader.result.slice(reader.result.indexOf(",") + 1));
+reader.onerror = () => done(null);
+reader.readAsDataURL(window.zkBlobs[url]);
+"""
+
+
+def start_chromium(downloads, before_page, size):
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--window-size={size[0]},{size[1]}"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    options.add_experimental_option("prefs", {
+        "download.default_directory": downloads,
+        "download.prompt_for_download": False,
+        "profile.default_content_setting_values.automatic_downloads": 1,
+    })
+    options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
+    service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    driver = webdriver.Chrome(options=options, service=service)
+    driver.execute_cdp_cmd("Page.setDownloadBehavior",
+                           {"behavior": "allow", "downloadPath": downloads})
+    # Heard before the page's first script runs: a request that the policy
+    # blocks never reaches the network record.
+    driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
+                           {"source": WATCH_FOR_VIOLATIONS + before_page})
+    return driver
+
+
+def start_webkit(size):
+    options = webdriver.WebKitGTKOptions()
+    options.binary_location = MINIBROWSER
+    options.add_argument("--automation")
+    driver = webdriver.WebKitGTK(executable_path=shutil.which("WebKitWebDriver")
+                                 or "/usr/bin/WebKitWebDriver", options=options)
+    driver.set_window_size(*size)
+    return driver
 
 
 class Page:
-    """One headless Chromium on the page, with its downloads in a folder."""
+    """One browser on the page: headless Chromium, with its downloads in a
+    folder, or WebKitGTK's MiniBrowser, whose downloads are read from the
+    page's own Blobs. Both are driven over WebDriver by the same steps."""
 
-    def __init__(self, url, downloads, before_page="", size=(1280, 1000)):
-        options = webdriver.ChromeOptions()
-        options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-        for flag in ("--headless=new", "--disable-gpu", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update",
-                     "--disable-sync", f"--window-size={size[0]},{size[1]}"):
-            options.add_argument(flag)
-        if hasattr(os, "geteuid") and os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # Chromium will not start as root without it
-        options.add_experimental_option("prefs", {
-            "download.default_directory": downloads,
-            "download.prompt_for_download": False,
-            "profile.default_content_setting_values.automatic_downloads": 1,
-        })
-        options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        service = Service(executable_path=shutil.which("chromedriver")
-                                          or "/usr/bin/chromedriver")
-        self.driver = webdriver.Chrome(options=options, service=service)
-        self.driver.execute_cdp_cmd("Page.setDownloadBehavior",
-                                    {"behavior": "allow", "downloadPath": downloads})
-        # Heard before the page's first script runs: a request that the policy
-        # blocks never reaches the network record.
-        self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
-                                    {"source": WATCH_FOR_VIOLATIONS + before_page})
+    def __init__(self, url, downloads, before_page="", size=(1280, 1000), engine="chromium"):
+        self.engine = engine
+        if engine == "webkit":
+            self.driver = start_webkit(size)
+        else:
+            self.driver = start_chromium(downloads, before_page, size)
         self.url = url
         self.downloads = downloads
         self.requests = []
         self.console = []
         self.violations = []
-        CHROMIUM_PAGES.append(self)
-        self.driver.get(url)
+        OPENED_PAGES.append(self)
+        self.open()
+
+    def open(self):
+        self.driver.get(self.url)
+        if self.engine == "webkit":
+            # WebKit's driver runs nothing before the page's own scripts:
+            # what the page does at its start is heard by Chromium.
+            self.driver.execute_script(WATCH_FOR_VIOLATIONS + KEEP_BLOBS)
 
     def close(self):
         self.collect_logs()
@@ -175,6 +226,8 @@ class Page:
 
     def collect_logs(self):
         self.collect_violations()
+        if self.engine == "webkit":
+            return
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             if message["method"] == "Network.requestWillBeSent":
@@ -183,7 +236,7 @@ class Page:
 
     def reload(self):
         self.collect_violations()
-        self.driver.get(self.url)
+        self.open()
 
     def by_id(self, name):
         return self.driver.find_element(By.ID, name)
@@ -214,10 +267,17 @@ class Page:
         return self.driver.find_elements(By.CSS_SELECTOR, "#download-links a")
 
     def download_all(self):
-        """Clicks each download link in turn and returns the files, by name."""
+        """Downloads each file offered, by name: in Chromium by clicking its
+        link, in WebKit from the Blob behind it."""
         files = {}
         for link in self.download_links():
             name = link.get_attribute("download")
+            if self.engine == "webkit":
+                text = self.driver.execute_async_script(READ_BLOB, link.get_attribute("href"))
+                if text is None:
+                    fail(f"webkit: the download of {name} could not be read")
+                files[name] = base64.b64decode(text)
+                continue
             path = os.path.join(self.downloads, name)
             link.click()
             wait_until(f"the download of {name}", lambda: os.path.exists(path) and not any(
@@ -253,9 +313,9 @@ def chooser_case(name, files, action, switches=(), shown=None):
             "shown": shown}
 
 
-def perform_in_chromium(page, case, folder):
-    """Does a case in Chromium; returns what the page then shows and offers,
-    as drive_page.mjs does in Firefox."""
+def perform_over_webdriver(page, case, folder):
+    """Does a case in Chromium or WebKit; returns what the page then shows
+    and offers, as drive_page.mjs does in Firefox."""
     page.reload()
     page.choose_files(folder, sorted(case["files"]))
     wait_until("the settings, or zkcfg's report",
@@ -573,18 +633,24 @@ def check_presses_in_one_page(page, native, sample):
         offered = page.download_all()
         if offered != dict(reset, **changed_files(sample, saved["files"])):
             fail(f"{name}: after a reset and a save the page offered {sorted(offered)}")
-        print(f"{name}: a second reset and a save offer every changed file: passed")
+        print(f"{name} ({page.engine}): a second reset and a save offer every changed file: passed")
 
-        # Chromium refuses to read a chosen file changed since: the page
-        # names it and runs nothing.
+        # A party formed since in a chosen file: Chromium refuses to read a
+        # file changed since it was chosen, and the page names it and runs
+        # nothing; a browser that reads the new bytes runs on them, and so
+        # refuses.
         write_files(folder, {"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
         page.click_and_wait("reset")
         status = page.by_id("reset-status").text
-        if not status.startswith("PARTY.ZKD could not be read") or "Choose the files again" not in status:
-            fail(f"{name}: a changed PARTY.ZKD should be named, the status says \"{status}\"")
-        if page.log().count("> zkreset") != 2:
-            fail(f"{name}: zkreset ran on a file that could not be read")
-        print(f"{name}: a chosen file changed on disk is named, and nothing runs: passed")
+        if status.startswith("PARTY.ZKD could not be read"):
+            if "Choose the files again" not in status or page.log().count("> zkreset") != 2:
+                fail(f"{name}: zkreset ran, or the status does not ask to choose again")
+            seen = "named, and nothing runs"
+        elif status.startswith("Nothing changed: a party is formed"):
+            seen = "read anew, and the party refused"
+        else:
+            fail(f"{name}: after a party was formed on disk the status says \"{status}\"")
+        print(f"{name} ({page.engine}): a chosen file changed on disk is {seen}: passed")
     finally:
         shutil.rmtree(folder)
 
@@ -664,9 +730,17 @@ def main():
         sys.exit(__doc__)
     page_path = os.path.abspath(sys.argv[1])
     native = Native(os.path.abspath(sys.argv[2]))
-    for tool in ("chromium", "chromedriver"):
+    for tool in ("chromium", "chromedriver", "WebKitWebDriver"):
         if not shutil.which(tool):
             cannot_check(f"{tool} is not installed")
+    if not os.access(MINIBROWSER, os.X_OK):
+        cannot_check(f"{MINIBROWSER} is not installed (package libwebkit2gtk-4.1-0)")
+    # WebKit's browser needs a display: Xvfb's, where there is none.
+    if not os.environ.get("DISPLAY"):
+        if os.environ.get("ZK_UNDER_XVFB") or not shutil.which("xvfb-run"):
+            cannot_check("WebKit needs a display, and xvfb-run (package xvfb) gives none")
+        os.environ["ZK_UNDER_XVFB"] = "1"
+        os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable, *sys.argv])
     sample = native.sample_game()
     party_formed = dict(sample, **{"PARTY.ZKD": sample["PARTY.ZKD"][:7] + b"\x04" +
                                    sample["PARTY.ZKD"][8:]})
@@ -696,7 +770,7 @@ def main():
         pages.append(page)
         check_accessible_names(page)
         run_chooser_cases("chromium", cases, lambda cases, folders: [
-            perform_in_chromium(page, case, folder) for case, folder in zip(cases, folders)],
+            perform_over_webdriver(page, case, folder) for case, folder in zip(cases, folders)],
             native)
 
         shutil.copy(page_path, os.path.join(served, "page.html"))
@@ -714,17 +788,26 @@ def main():
         check_without_webassembly(page_path, downloads)
         for size in ((1280, 900), (390, 844)):
             check_where_a_player_looks(page_path, downloads, sample, size)
+
+        # WebKit, the engine of Safari and of every browser on an iPhone or
+        # iPad: no folder picker, and no window as narrow as a phone's.
+        page = Page("file://" + page_path, downloads, size=(1280, 900), engine="webkit")
+        pages.append(page)
+        run_chooser_cases("webkit", cases, lambda cases, folders: [
+            perform_over_webdriver(page, case, folder) for case, folder in zip(cases, folders)],
+            native)
+        check_presses_in_one_page(page, native, sample)
     finally:
         for page in pages:
             page.close()
         shutil.rmtree(served)
 
-    # Chromium's pages, every one of them: the policy blocked nothing.
-    blocked = [line for page in CHROMIUM_PAGES for line in page.console
+    # Every page of both engines: the policy blocked nothing.
+    blocked = [line for page in OPENED_PAGES for line in page.console
                if "Content Security Policy" in line]
-    blocked += [violation for page in CHROMIUM_PAGES for violation in page.violations]
+    blocked += [violation for page in OPENED_PAGES for violation in page.violations]
     if blocked:
-        fail(f"chromium: the page's policy blocked {sorted(set(blocked))}")
+        fail(f"the page's policy blocked {sorted(set(blocked))}")
 
     # Firefox has no folder picker: the file chooser's cases alone.
     try:
@@ -737,7 +820,7 @@ def main():
     # own downloads, and data: is no request that leaves the computer (Firefox
     # loads a built-in font so).
     origins = ("file://" + page_path, "http://127.0.0.1:", "blob:", "data:")
-    served_requests = [url for page in CHROMIUM_PAGES for url in page.requests]
+    served_requests = [url for page in OPENED_PAGES for url in page.requests]
     strangers = [url for url in served_requests + firefox_requests if not url.startswith(origins)]
     if strangers:
         fail(f"the page made requests: {strangers}")
