@@ -25,7 +25,7 @@ copy_source_tree() {
     local from=$1 to=$2
     (cd "$from" && tar --exclude='./build*' --exclude=./.git --exclude='./obj-*' \
         --exclude=./debian/zktools --exclude=./debian/.debhelper \
-        --exclude=./tests/firefox/node_modules -cf - .) | tar -xf - -C "$to"
+        --exclude=./tests/web/node_modules -cf - .) | tar -xf - -C "$to"
 }
 
 # The second build of a download runs as another user, as reprotest varies

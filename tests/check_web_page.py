@@ -16,13 +16,13 @@ press by the keyboard, at a desktop's and a phone's size, the outcome and
 its links in view and the focus on the button; every control a tap's size;
 a browser that cannot compile WebAssembly told so at once. The file
 chooser's cases again in Debian's Firefox ESR, which has no folder picker,
-driven over WebDriver BiDi by puppeteer-core (firefox/drive_page.mjs).
+driven over WebDriver BiDi by puppeteer-core (web/drive_firefox.mjs).
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
 Usage: check_web_page.py PAGE.html NATIVE_BUILD_DIR
 Needs Debian's chromium, chromium-driver, python3-selenium and firefox-esr,
-and puppeteer-core installed by npm ci in tests/firefox.
+and puppeteer-core installed by npm ci in tests/web.
 """
 import base64
 import functools
@@ -129,6 +129,9 @@ document.addEventListener("securitypolicyviolation", (event) => {
 
 # Every page opened, for what they asked for and what their policy blocked.
 OPENED_PAGES = []
+
+# What npm ci installs in tests/web: the Firefox driver, axe-core, Lighthouse.
+NPM_PACKAGES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "web", "node_modules")
 
 # WebKitGTK's browser for automation. It has no headless mode (the test runs
 # it under Xvfb) and no window narrower than 447 pixels.
@@ -315,7 +318,7 @@ def chooser_case(name, files, action, switches=(), shown=None):
 
 def perform_over_webdriver(page, case, folder):
     """Does a case in Chromium or WebKit; returns what the page then shows
-    and offers, as drive_page.mjs does in Firefox."""
+    and offers, as drive_firefox.mjs does in Firefox."""
     page.reload()
     page.choose_files(folder, sorted(case["files"]))
     wait_until("the settings, or zkcfg's report",
@@ -377,11 +380,9 @@ def run_chooser_cases(browser, cases, perform, native):
 
 
 def perform_in_firefox(page_path, downloads):
-    """Runs the cases in Firefox ESR through drive_page.mjs; returns a
+    """Runs the cases in Firefox ESR through drive_firefox.mjs; returns a
     function that does so, and the list that its requests are added to."""
-    driver = os.path.join(os.path.dirname(os.path.abspath(__file__)), "firefox")
-    if not os.path.isdir(os.path.join(driver, "node_modules", "puppeteer-core")):
-        cannot_check(f"puppeteer-core is not installed: npm ci --prefix {driver}")
+    driver = os.path.dirname(NPM_PACKAGES)
     if not shutil.which("node") or not os.access("/usr/bin/firefox-esr", os.X_OK):
         cannot_check("node and Debian's firefox-esr are needed for the Firefox cases")
     requests = []
@@ -392,7 +393,7 @@ def perform_in_firefox(page_path, downloads):
                      "switches": case["switches"]} for case, folder in zip(cases, folders)]
             with open(os.path.join(work, "plan.json"), "w") as file:
                 json.dump(plan, file)
-            subprocess.run(["node", os.path.join(driver, "drive_page.mjs"), "file://" + page_path,
+            subprocess.run(["node", os.path.join(driver, "drive_firefox.mjs"), "file://" + page_path,
                             os.path.join(work, "plan.json"), os.path.join(work, "results.json"),
                             downloads], check=True, timeout=20 * TIME_LIMIT)
             with open(os.path.join(work, "results.json")) as file:
@@ -725,6 +726,74 @@ def check_without_webassembly(page_path, downloads):
         page.close()
 
 
+def check_accessibility(page_path, downloads, sample):
+    """axe-core finds no WCAG 2 A or AA failure in either colour scheme, on
+    the page after a reset, its status, links and log all shown."""
+    with open(os.path.join(NPM_PACKAGES, "axe-core", "axe.min.js")) as file:
+        axe = file.read()
+    folder = tempfile.mkdtemp()
+    page = Page("file://" + page_path, downloads)
+    try:
+        write_folder(folder, sample)
+        for scheme in ("light", "dark"):
+            page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+            page.reload()
+            page.choose_files(folder, sorted(sample))
+            wait_until("the settings", lambda: page.by_id("save").is_enabled())
+            page.click_and_wait("reset")
+            page.driver.execute_script(axe)
+            found = page.driver.execute_async_script("""
+const done = arguments[0];
+axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } })
+  .then((results) => done(results.violations.map(
+    (violation) => `${violation.id} (${violation.nodes.length}): ${violation.help}`)))
+  .catch((error) => done([String(error)]));
+""")
+            if found:
+                fail(f"axe-core, {scheme} scheme: {found}")
+            print(f"axe-core, {scheme} scheme: no WCAG 2 A or AA failure: passed")
+    finally:
+        page.close()
+        shutil.rmtree(folder)
+
+
+# What Lighthouse must score the page served from 127.0.0.1. A file opened
+# from disk has no site, so robots.txt is not asked for.
+LIGHTHOUSE_SCORES = {"performance": 0.95, "accessibility": 1.0, "best-practices": 1.0,
+                     "seo": 1.0}
+
+
+def check_lighthouse(url):
+    lighthouse = os.path.join(NPM_PACKAGES, ".bin", "lighthouse")
+    with tempfile.TemporaryDirectory() as work:
+        report = os.path.join(work, "report.json")
+        flags = ["--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={work}/profile"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")
+        done = subprocess.run(
+            [lighthouse, url, "--quiet", f"--chrome-flags={' '.join(flags)}",
+             "--only-categories=" + ",".join(LIGHTHOUSE_SCORES), "--skip-audits=robots-txt",
+             "--output=json", f"--output-path={report}"],
+            env=dict(os.environ, CHROME_PATH=shutil.which("chromium") or "/usr/bin/chromium"),
+            capture_output=True, text=True, timeout=5 * TIME_LIMIT)
+        if done.returncode != 0:
+            fail(f"lighthouse could not run: {done.stderr[-2000:]}")
+        with open(report) as file:
+            found = json.load(file)
+    scores = {name: found["categories"][name]["score"] for name in LIGHTHOUSE_SCORES}
+    short = {name: score for name, score in scores.items() if score < LIGHTHOUSE_SCORES[name]}
+    if short:
+        failing = [audit["title"] for audit in found["audits"].values()
+                   if audit.get("score") is not None and audit["score"] < 1
+                   and audit.get("scoreDisplayMode") in ("binary", "numeric", "metricSavings")]
+        fail(f"lighthouse scores {scores}, below {LIGHTHOUSE_SCORES}; audits short of full "
+             f"marks: {failing}")
+    print(f"lighthouse {found['lighthouseVersion']}: {scores}: passed")
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
@@ -733,6 +802,10 @@ def main():
     for tool in ("chromium", "chromedriver", "WebKitWebDriver"):
         if not shutil.which(tool):
             cannot_check(f"{tool} is not installed")
+    for package in ("puppeteer-core", "axe-core", "lighthouse"):
+        if not os.path.isdir(os.path.join(NPM_PACKAGES, package)):
+            cannot_check(f"{package} is not installed: npm ci --prefix "
+                         f"{os.path.dirname(NPM_PACKAGES)}")
     if not os.access(MINIBROWSER, os.X_OK):
         cannot_check(f"{MINIBROWSER} is not installed (package libwebkit2gtk-4.1-0)")
     # WebKit's browser needs a display: Xvfb's, where there is none.
@@ -785,6 +858,8 @@ def main():
         check_party_formed_since_choosing(page, sample)
         check_folder_write_failing(page.url, downloads, native, sample)
         check_presses_in_one_page(pages[0], native, sample)
+        check_accessibility(page_path, downloads, sample)
+        check_lighthouse(page.url)
         check_without_webassembly(page_path, downloads)
         for size in ((1280, 900), (390, 844)):
             check_where_a_player_looks(page_path, downloads, sample, size)

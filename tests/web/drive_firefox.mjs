@@ -1,7 +1,7 @@
 // Drives the web page in Debian's Firefox ESR (headless, over WebDriver
 // BiDi, with no driver program) through a plan of file chooser cases, for
 // tests/check_web_page.py, which judges what this reports.
-// Usage: node drive_page.mjs PAGE_URL PLAN.json RESULTS.json DOWNLOAD_DIR
+// Usage: node drive_firefox.mjs PAGE_URL PLAN.json RESULTS.json DOWNLOAD_DIR
 // Each case of the plan: {folder, names, action, switches}, action being
 // "reset", "save" (after clicking the switches named) or "load".
 import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
