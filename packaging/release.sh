@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds every download of the current commit into OUTDIR, from a clean clone
-# of it: the source archive, the Debian package for this machine, the
-# Windows ZIP, the three Linux archives and the web page, each built once
-# with its own preset or tool; the versions of the Debian packages of every
-# tool and library that went into them; and SHA256SUMS over all of it. The
-# same commit built with the same versions gives the same bytes, and so the
-# same SHA256SUMS, wherever and whenever it is built.
+# of it: the source archive, the Debian package for this machine (with its
+# tests, unless DEB_BUILD_OPTIONS say nocheck), the Windows ZIP, the three
+# Linux archives and the web page, each built once with its own preset or
+# tool; the versions of the Debian packages of every tool and library that
+# went into them; and SHA256SUMS over all of it. Nothing else builds a
+# download. The same commit built with the same versions gives the same
+# bytes, and so the same SHA256SUMS, wherever and whenever it is built.
 # Usage: packaging/release.sh OUTDIR
 # OUTDIR must be empty or absent. Refuses a work tree with uncommitted
 # changes, since what it builds is a commit.
@@ -60,9 +61,13 @@ echo "== source archive"
 git -C "$clone" archive --format=tar --prefix="zktools-$version/" "$commit" |
     gzip -9n >"$outdir/zktools-$version.tar.gz"
 
-# Without the tests, which CI runs on the same commit.
-step debian-package env DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
-    dpkg-buildpackage -us -uc -b
+# With its tests, as Debian builds it, unless the caller's DEB_BUILD_OPTIONS
+# say nocheck: the tests change no byte of the package.
+step debian-package dpkg-buildpackage -us -uc -b
+if [[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]] &&
+    ! grep -q "tests passed, 0 tests failed" "$work/debian-package.log"; then
+    fail "the Debian package's build ran no tests"
+fi
 deb="zktools_${version}_$(dpkg --print-architecture).deb"
 cp "$work/$deb" "$outdir/"
 

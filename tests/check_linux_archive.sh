@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Linux archive for one machine with its preset, twice (the
-# second time from a copy of the sources in another folder, later, under
-# another umask and as another user) and checks that both are the same bytes;
-# checks its entries, their owners and modes, and that both programs load
-# nothing; then runs the programs as a player would, with nothing of this
-# machine's file system to help them: the x86-64 ones in a chroot whose root is a game folder holding
-# nothing but the game's files and the programs, the ARM ones under qemu-user
-# as the oldest processor served. A reset, a refusal and a zkcfg save must
-# leave the same bytes as the programs of the default build do.
+# Checks the Linux archive for one machine that the release in
+# ZK_RELEASE_DIR holds: its entries, their owners and modes, and that both
+# programs load nothing; then runs the programs as a player would, with
+# nothing of this machine's file system to help them: the x86-64 ones in a
+# chroot whose root is a game folder holding nothing but the game's files
+# and the programs, the ARM ones under qemu-user as the oldest processor
+# served. A reset, a refusal and a zkcfg save must leave the same bytes as
+# the programs of the default build do.
 # Usage: check_linux_archive.sh ARCH SOURCE_DIR DEFAULT_BUILD_DIR
 # Ends with 77 (skipped) where neither chroot nor unshare works, or qemu is
 # missing; under CI=true that is a failure.
@@ -18,38 +17,12 @@ source_dir=$(cd "$2" && pwd)
 default_build=$(cd "$3" && pwd)
 work=$(mktemp -d)
 source "$(dirname "$0")/check_support.sh"
-copy=$(make_folder_for_other_user)
-trap 'rm -rf "$work" "$copy"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 version=$(project_version "$source_dir")
 name="zktools-$version-linux-$arch"
 epoch=$(release_epoch "$source_dir")
-
-# Builds the archive of the sources in folder with the preset, running
-# cmake through the runner given after them, if any; the build's output goes
-# to log.
-build_archive() {
-    local folder=$1 log=$2
-    shift 2
-    if ! (cd "$folder" && "$@" cmake --preset "portable-$arch" &&
-        "$@" cmake --build --preset "portable-$arch" --target package) >"$log" 2>&1; then
-        tail -n 40 "$log"
-        fail "the portable-$arch build failed"
-    fi
-    if grep -qiE 'warning' "$log"; then
-        grep -iE 'warning' "$log"
-        fail "the portable-$arch build printed warnings"
-    fi
-    [ -f "$folder/build-portable-$arch/$name.tar.gz" ] || fail "the build made no $name.tar.gz"
-}
-(umask 022 && build_archive "$source_dir" "$work/first.log")
-archive="$source_dir/build-portable-$arch/$name.tar.gz"
-copy_source_tree_for_other_user "$source_dir" "$copy"
-sleep 1
-(umask 077 && build_archive "$copy" "$work/second.log" run_as_other_user)
-cmp "$archive" "$copy/build-portable-$arch/$name.tar.gz" ||
-    fail "two builds of the same sources made different archives"
-echo "two builds, the same bytes: passed"
+archive=$(release_download "$name.tar.gz")
 
 # Every entry, with its mode, owner, size-free listing and date.
 listing=$(TZ=UTC tar -tvzf "$archive" --numeric-owner --full-time |

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Checks what packaging/release.sh made: every checksum in SHA256SUMS holds,
-# every download that the README lists under "Getting them" is there and
-# named in SHA256SUMS, and so is the list of versions that built them.
-# Usage: check_release.sh OUTDIR README
+# Checks the release that packaging/release.sh made into ZK_RELEASE_DIR:
+# every checksum in SHA256SUMS holds, every download that the README lists
+# under "Getting them" is there and named in SHA256SUMS, and so is the list
+# of versions that built them.
+# Usage: check_release.sh README
 set -euo pipefail
 
-outdir=$1
-readme=$2
+readme=$1
 source "$(dirname "$0")/check_support.sh"
+outdir=$(dirname "$(release_download SHA256SUMS)")
 
 (cd "$outdir" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not hold"
 listed=$(sed -n '/^## Getting them$/,/^## /p' "$readme" | sed -n 's/^| `\(zktools[^`]*\)` |.*/\1/p')

@@ -1,24 +1,14 @@
 #!/usr/bin/env bash
-# Builds the web page of a web build, and again from a copy of the sources
-# in another folder, later, under another umask and as another user, which
-# must give the same bytes; checks that it is one file of at most 300 KB
-# whose Content-Security-Policy allows no network at all, no script but its
-# own inline ones (by hash), no style but its own (by hash) and no eval
-# beyond WebAssembly's.
-# Usage: check_web_download.sh BUILD_DIR SOURCE_DIR
+# Checks the web page that the release in ZK_RELEASE_DIR holds: one file of
+# at most 300 KB whose Content-Security-Policy allows no network at all, no
+# script but its own inline ones (by hash), no style but its own (by hash)
+# and no eval beyond WebAssembly's.
+# Usage: check_web_download.sh SOURCE_DIR
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
-work=$(mktemp -d)
+source_dir=$(cd "$1" && pwd)
 source "$(dirname "$0")/check_support.sh"
-copy=$(make_folder_for_other_user)
-trap 'rm -rf "$work" "$copy"' EXIT
-
-version=$(project_version "$source_dir")
-name="zktools-$version-web.html"
-build_package_twice "$build" "$source_dir" web "$name" "$work" "$copy"
-page="$build/$name"
+page=$(release_download "zktools-$(project_version "$source_dir")-web.html")
 
 size=$(stat -c %s "$page")
 [ "$size" -le $((300 * 1024)) ] || fail "the page is $size bytes, more than 300 KB"

@@ -20,7 +20,9 @@ driven over WebDriver BiDi by puppeteer-core (web/drive_firefox.mjs).
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
-Usage: check_web_page.py PAGE.html NATIVE_BUILD_DIR
+Usage: check_web_page.py NATIVE_BUILD_DIR
+The page is the one that the release in ZK_RELEASE_DIR holds (made by
+packaging/release.sh).
 Needs Debian's chromium, chromium-driver, python3-selenium and firefox-esr,
 and puppeteer-core installed by npm ci in tests/web.
 """
@@ -71,6 +73,18 @@ def wait_until(what, condition):
         if time.monotonic() > deadline:
             fail(f"the page never showed {what}")
         time.sleep(0.05)
+
+
+def release_page():
+    """The release's page, or a failure saying how to make one."""
+    folder = os.environ.get("ZK_RELEASE_DIR")
+    if not folder:
+        fail("no release to look at: make one with packaging/release.sh DIR and set "
+             "ZK_RELEASE_DIR=DIR (the test preset web-release looks in build-release)")
+    pages = [name for name in os.listdir(folder) if name.endswith("-web.html")]
+    if len(pages) != 1:
+        fail(f"the release in {folder} holds {len(pages)} web pages, not one")
+    return os.path.abspath(os.path.join(folder, pages[0]))
 
 
 class Native:
@@ -795,10 +809,10 @@ def check_lighthouse(url):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) != 2:
         sys.exit(__doc__)
-    page_path = os.path.abspath(sys.argv[1])
-    native = Native(os.path.abspath(sys.argv[2]))
+    native = Native(os.path.abspath(sys.argv[1]))
+    page_path = release_page()
     for tool in ("chromium", "chromedriver", "WebKitWebDriver"):
         if not shutil.which(tool):
             cannot_check(f"{tool} is not installed")

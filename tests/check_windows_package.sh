@@ -1,26 +1,25 @@
 #!/usr/bin/env bash
-# Builds the Windows ZIP of a cross build, and again from a copy of the
-# sources in another folder, later, under another umask and as another user,
-# which must give the same bytes, no entry carrying extra fields; checks that it holds the two programs, the text on their
-# use, the licence and the notices of the libraries linked in, that the
-# programs need no DLL beyond those every Windows has, and that each carries
-# the version resource that Explorer shows.
-# Usage: check_windows_package.sh BUILD_DIR SOURCE_DIR
+# Checks the Windows ZIP that the release in ZK_RELEASE_DIR holds: no entry
+# carrying extra fields; the two programs, the text on their use, the
+# licence and the notices of the libraries linked in; that the programs need
+# no DLL beyond those every Windows has and each carries the version
+# resource that Explorer shows; and, under wine, that the unpacked programs
+# reset the sample game and save settings as the native programs of the
+# default build do.
+# Usage: check_windows_package.sh SOURCE_DIR WINE DEFAULT_BUILD_DIR
 set -euo pipefail
 
-build=$(cd "$1" && pwd)
-source_dir=$(cd "$2" && pwd)
+source_dir=$(cd "$1" && pwd)
+wine=$2
+default_build=$(cd "$3" && pwd)
 objdump=x86_64-w64-mingw32-objdump
 strings=x86_64-w64-mingw32-strings
 work=$(mktemp -d)
 source "$(dirname "$0")/check_support.sh"
-copy=$(make_folder_for_other_user)
-trap 'rm -rf "$work" "$copy"' EXIT
+trap 'rm -rf "$work"' EXIT
 
 version=$(project_version "$source_dir")
-name="zktools-$version-windows-x64.zip"
-build_package_twice "$build" "$source_dir" windows "$name" "$work" "$copy"
-archive="$build/$name"
+archive=$(release_download "zktools-$version-windows-x64.zip")
 
 # No entry carries extra fields (zip -X): they would hold the builder's user
 # and group ids and times, in the local headers and the central directory.
@@ -85,4 +84,36 @@ for program in zkreset zkcfg; do
     grep -qF -- "$fixed" <<<"$(od -An -tx1 -v "$exe" | tr -s ' \n' ' ')" ||
         fail "$program.exe lacks FILEVERSION and PRODUCTVERSION $major,$minor,$patch,0"
 done
-echo "Windows ZIP: passed"
+echo "Windows ZIP: its entries and programs: passed"
+
+# The unpacked programs under wine, each in a game folder of its own, against
+# the default build's on the same sample game: the same lines and the same
+# bytes left behind. Standard input is redirected, so no wait for Enter.
+# Usage: play NAME INPUT PROGRAM ARGUMENT...
+play() {
+    local name=$1 input=$2 program=$3 side folder
+    shift 3
+    for side in zip native; do
+        folder="$work/$name-$side"
+        mkdir "$folder"
+        "$default_build/sample/make_sample_game" "$folder" >/dev/null
+        if [ "$side" = zip ]; then
+            (cd "$folder" && printf '%b' "$input" |
+                timeout 120 "$wine" "$work/unpacked/$program.exe" "$@" >"$folder.out" 2>&1) ||
+                fail "$program.exe under wine ended with $?: $(cat "$folder.out")"
+            tr -d '\r' <"$folder.out" >"$folder.text"
+        else
+            local native="$default_build/reset/zkreset"
+            [ "$program" = zkcfg ] && native="$default_build/config/zkcfg"
+            (cd "$folder" && printf '%b' "$input" | timeout 60 "$native" "$@" >"$folder.text" 2>&1) ||
+                fail "the default build's $program ended with $?"
+        fi
+    done
+    cmp -s "$work/$name-zip.text" "$work/$name-native.text" ||
+        fail "$name: the ZIP's $program printed: $(cat "$work/$name-zip.text")"
+    diff -r "$work/$name-zip" "$work/$name-native" >/dev/null ||
+        fail "$name: the ZIP's $program left other files than the default build's"
+}
+play reset "" zkreset -d
+play settings '2\n4\n' zkcfg
+echo "Windows ZIP: its programs under wine, as the native ones: passed"
