@@ -7,7 +7,7 @@
 // device and closes them. It makes no checks beyond those, and is no tool
 // for a player's files.
 #include "map.h"
-#include "reset.h"
+#include "party.h"
 
 #include <array>
 #include <cstdint>

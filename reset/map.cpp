@@ -1,5 +1,5 @@
 #include "map.h"
-#include "reset.h"
+#include "party.h"
 
 #include <cstdio>
 #include <optional>

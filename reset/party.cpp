@@ -1,4 +1,4 @@
-#include "reset.h"
+#include "party.h"
 
 #include <algorithm>
 #include <cstdio>

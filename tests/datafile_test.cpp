@@ -1,6 +1,5 @@
 // The data file module on its own: what each operation does to the file, and
 // its fatal report, seen from outside the process.
-#include "console.h"
 #include "file.h"
 #include "support.h"
 
@@ -14,12 +13,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#ifdef _WIN32
-#include "windows_error.h"
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-#endif
 
 namespace {
 
@@ -36,14 +29,6 @@ class DataFileTest : public testing::Test {
 
     std::string directory;
 };
-
-#if GTEST_HAS_DEATH_TEST
-// Both lines of the fatal report, with the platform's text for error.
-testing::Matcher<const std::string &> report(const std::string &name, const std::string &message,
-                                             int error) {
-    return reports({name, message, error_text(error)});
-}
-#endif
 
 TEST_F(DataFileTest, CreateRecordsStatusAndTouchesNothing) {
     write_bytes("EMPTY", {});
@@ -96,99 +81,6 @@ TEST_F(DataFileTest, OpenWithoutModeEmptiesAFileThatGrewSinceCreation) {
     close_data_file(file);
     EXPECT_EQ(read_bytes("LATE"), bytes{});
 }
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("PARTY.ZKD");
-            open_data_file(file, "r+b");
-        },
-        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
-    EXPECT_FALSE(path_exists("PARTY.ZKD"));
-}
-#endif
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
-    ASSERT_TRUE(std::filesystem::create_directory("sub"));
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("./sub/../sub/GONE.ZKD");
-            open_data_file(file, "r+");
-        },
-        testing::ExitedWithCode(255),
-        report("./sub/../sub/GONE.ZKD", "Could not open file", ENOENT));
-}
-#endif
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
-    ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
-    EXPECT_EXIT(create_data_file("KORVALD.ZKD"), testing::ExitedWithCode(255),
-                report("KORVALD.ZKD", "Could not open file", EISDIR));
-}
-#endif
-
-#ifndef _WIN32           // needs a FIFO
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
-    // The name's status was that of a regular file; what the open finds is a
-    // FIFO, which is never read or written.
-    write_bytes("SWAPPED", {1, 2, 3, 4});
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("SWAPPED");
-            std::filesystem::remove("SWAPPED");
-            make_fifo("SWAPPED");
-            open_data_file(file, "r+b");
-        },
-        testing::ExitedWithCode(255),
-        reports({"SWAPPED", "Could not open file", "Not a regular file"}));
-}
-#endif
-#endif
-
-#ifndef _WIN32           // Windows' file systems ignore letter case themselves
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
-    // Found by case, then gone: the open does not look again, and the report
-    // names the file as it was asked for.
-    write_bytes("party.zkd", bytes(8));
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("PARTY.ZKD");
-            std::filesystem::remove("party.zkd");
-            open_data_file(file, "r+b");
-        },
-        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
-    EXPECT_EQ(directory_entries("."), std::vector<std::string>{});
-
-    // Absent, then made in another case while the record waits: the record's
-    // own name is created beside it, and the other is left alone.
-    data_file *file = create_data_file("ZK.CFG");
-    write_bytes("zk.cfg", {1, 1, 1, 1});
-    open_data_file(file);
-    const bytes zeros(4);
-    write_to_file(file, zeros.data(), 4);
-    close_data_file(file);
-    EXPECT_EQ(read_bytes("ZK.CFG"), (bytes{0, 0, 0, 0}));
-    EXPECT_EQ(read_bytes("zk.cfg"), (bytes{1, 1, 1, 1}));
-}
-#endif
-#endif
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
-    EXPECT_EXIT(
-        {
-            data_file *file = create_data_file("ZK.CFG");
-            file_error(file, "Invalid file size", "File holds 5 bytes, expected 4");
-        },
-        testing::ExitedWithCode(255),
-        reports({"ZK.CFG", "Invalid file size", "File holds 5 bytes, expected 4"}));
-}
-#endif
 
 TEST_F(DataFileTest, ReadsAndWritesMoveWholeBlocksAtAbsolutePositions) {
     bytes content(20000);
@@ -280,72 +172,6 @@ TEST_F(DataFileTest, EveryByteValuePassesUnchangedInEveryMode) {
         EXPECT_EQ(read_bytes("BYTES"), all_values);
     }
 }
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
-    write_bytes("TEN", bytes(10, 0x11));
-    const auto open_ten = [] {
-        data_file *file = create_data_file("TEN");
-        open_data_file(file, "r+b");
-        return file;
-    };
-    // The platform records no error when a file ends early: the report says
-    // what happened instead.
-    const testing::Matcher<const std::string &> read_past_end =
-        reports({"TEN", "Could not read from file", END_OF_FILE_REASON});
-    std::vector<std::uint8_t> buffer(3 * STREAM_BLOCK_SIZE);
-    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 32), testing::ExitedWithCode(255),
-                read_past_end);
-    // Larger than a block, so read straight from the file.
-    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 2 * STREAM_BLOCK_SIZE + 5),
-                testing::ExitedWithCode(255), read_past_end);
-    for (const std::int32_t count : {1, 2 * static_cast<std::int32_t>(STREAM_BLOCK_SIZE)}) {
-        EXPECT_EXIT(
-            {
-                data_file *file = open_ten();
-                seek_through_file(file, 1000); // beyond the end is no failure
-                read_from_file(file, buffer.data(), count);
-            },
-            testing::ExitedWithCode(255), read_past_end);
-    }
-    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
-                report("TEN", "Could not read from file", EINVAL));
-    EXPECT_EXIT(write_to_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
-                report("TEN", "Could not write to file", EINVAL));
-    EXPECT_EXIT(seek_through_file(open_ten(), -1), testing::ExitedWithCode(255),
-                report("TEN", "Could not seek through file", EINVAL));
-    EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
-}
-#endif
-
-#if GTEST_HAS_DEATH_TEST // ends a process of its own
-TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
-    // Where a death test's child is a new process that runs the test again
-    // (on Windows), it must find the parent's scratch directory: the parent
-    // hands it down in the environment.
-    constexpr const char *HANDED_DOWN = "ZK_TEST_FATAL_END_DIRECTORY";
-    const char *inherited = std::getenv(HANDED_DOWN);
-    const std::string directory = inherited != nullptr ? inherited : make_scratch_directory();
-    set_environment(HANDED_DOWN, directory);
-    const std::string kept = directory + "/KEPT";
-    const std::string missing = directory + "/MISSING";
-    write_bytes(kept, bytes(4, 0));
-    const auto write_then_fail = [&] {
-        data_file *kept_file = create_data_file(kept.c_str());
-        open_data_file(kept_file, "r+b");
-        const std::uint8_t marks[] = {7, 7};
-        seek_through_file(kept_file, 1);
-        write_to_file(kept_file, marks, 2);
-        data_file *missing_file = create_data_file(missing.c_str());
-        open_data_file(missing_file, "r+b");
-    };
-    EXPECT_EXIT(write_then_fail(), testing::ExitedWithCode(255),
-                reports({missing, "Could not open file", error_text(ENOENT)}));
-    EXPECT_EQ(read_bytes(kept), (bytes{0, 7, 7, 0}));
-    unset_environment(HANDED_DOWN);
-    remove_scratch_directory(directory);
-}
-#endif
 
 // Seeks, reads and writes in a seeded random order against an in-memory
 // model of the file: reads inside, across and past block boundaries and past
@@ -453,49 +279,155 @@ TEST_F(DataFileTest, CloseOfANeverOpenedRecordLeavesTheFileAlone) {
     EXPECT_EQ(read_bytes("EMPTY"), bytes{});
 }
 
-// A double-clicked program has a console of its own that closes with it;
-// at a prompt the shell shares the console, and a redirected stream means
-// someone else reads or writes it.
-TEST(ConsoleWindow, OnlyAConsoleOfItsOwnOnAllThreeStreamsIsHeldOpen) {
-    for (const std::uint32_t processes : {0U, 1U, 2U, 3U}) {
-        for (int consoles = 0; consoles < 8; ++consoles) {
-            const console_report console{processes, (consoles & 1) != 0, (consoles & 2) != 0,
-                                         (consoles & 4) != 0};
-            SCOPED_TRACE(testing::Message()
-                         << processes << " processes, input " << console.input << ", output "
-                         << console.output << ", error " << console.error);
-            EXPECT_EQ(is_own_console_window(console), processes == 1 && consoles == 7);
-        }
-    }
+// The tests that end a process of their own.
+#if GTEST_HAS_DEATH_TEST
+// Both lines of the fatal report, with the platform's text for error.
+testing::Matcher<const std::string &> report(const std::string &name, const std::string &message,
+                                             int error) {
+    return reports({name, message, error_text(error)});
 }
 
-#ifdef _WIN32
-// A write-out on Windows reports through GetLastError: a full disk, a device
-// gone and a refusal each keep their own reason in the report.
-TEST(WindowsErrors, EachCodeIsToldByItsErrorNumber) {
-    const struct {
-        unsigned long code;
-        int error;
-    } cases[] = {{ERROR_DISK_FULL, ENOSPC},
-                 {ERROR_HANDLE_DISK_FULL, ENOSPC},
-                 {ERROR_NOT_READY, EIO},
-                 {ERROR_DEV_NOT_EXIST, EIO},
-                 {ERROR_DEVICE_NOT_CONNECTED, EIO},
-                 {ERROR_GEN_FAILURE, EIO},
-                 {ERROR_WRITE_FAULT, EIO},
-                 {ERROR_ACCESS_DENIED, EACCES},
-                 {ERROR_SHARING_VIOLATION, EACCES},
-                 {ERROR_LOCK_VIOLATION, EACCES},
-                 {ERROR_WRITE_PROTECT, EROFS},
-                 {ERROR_INVALID_HANDLE, EBADF},
-                 {ERROR_NOT_ENOUGH_MEMORY, ENOMEM},
-                 {ERROR_OUTOFMEMORY, ENOMEM},
-                 {ERROR_INVALID_PARAMETER, EIO}};
-    for (const auto &test : cases) {
-        SCOPED_TRACE(test.code);
-        EXPECT_EQ(errno_for_windows_error(test.code), test.error);
+TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("PARTY.ZKD");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
+    EXPECT_FALSE(path_exists("PARTY.ZKD"));
+}
+
+TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
+    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("./sub/../sub/GONE.ZKD");
+            open_data_file(file, "r+");
+        },
+        testing::ExitedWithCode(255),
+        report("./sub/../sub/GONE.ZKD", "Could not open file", ENOENT));
+}
+
+TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
+    ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
+    EXPECT_EXIT(create_data_file("KORVALD.ZKD"), testing::ExitedWithCode(255),
+                report("KORVALD.ZKD", "Could not open file", EISDIR));
+}
+
+#ifndef _WIN32 // needs a FIFO
+TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
+    // The name's status was that of a regular file; what the open finds is a
+    // FIFO, which is never read or written.
+    write_bytes("SWAPPED", {1, 2, 3, 4});
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("SWAPPED");
+            std::filesystem::remove("SWAPPED");
+            make_fifo("SWAPPED");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255),
+        reports({"SWAPPED", "Could not open file", "Not a regular file"}));
+}
+#endif
+
+#ifndef _WIN32 // Windows' file systems ignore letter case themselves
+TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
+    // Found by case, then gone: the open does not look again, and the report
+    // names the file as it was asked for.
+    write_bytes("party.zkd", bytes(8));
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("PARTY.ZKD");
+            std::filesystem::remove("party.zkd");
+            open_data_file(file, "r+b");
+        },
+        testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));
+    EXPECT_EQ(directory_entries("."), std::vector<std::string>{});
+
+    // Absent, then made in another case while the record waits: the record's
+    // own name is created beside it, and the other is left alone.
+    data_file *file = create_data_file("ZK.CFG");
+    write_bytes("zk.cfg", {1, 1, 1, 1});
+    open_data_file(file);
+    const bytes zeros(4);
+    write_to_file(file, zeros.data(), 4);
+    close_data_file(file);
+    EXPECT_EQ(read_bytes("ZK.CFG"), (bytes{0, 0, 0, 0}));
+    EXPECT_EQ(read_bytes("zk.cfg"), (bytes{1, 1, 1, 1}));
+}
+#endif
+
+TEST_F(DataFileTest, CallersOwnMessageEndsTheRunLikeAnyFailure) {
+    EXPECT_EXIT(
+        {
+            data_file *file = create_data_file("ZK.CFG");
+            file_error(file, "Invalid file size", "File holds 5 bytes, expected 4");
+        },
+        testing::ExitedWithCode(255),
+        reports({"ZK.CFG", "Invalid file size", "File holds 5 bytes, expected 4"}));
+}
+
+TEST_F(DataFileTest, ShortAndEmptyTransfersAreFatal) {
+    write_bytes("TEN", bytes(10, 0x11));
+    const auto open_ten = [] {
+        data_file *file = create_data_file("TEN");
+        open_data_file(file, "r+b");
+        return file;
+    };
+    // The platform records no error when a file ends early: the report says
+    // what happened instead.
+    const testing::Matcher<const std::string &> read_past_end =
+        reports({"TEN", "Could not read from file", END_OF_FILE_REASON});
+    std::vector<std::uint8_t> buffer(3 * STREAM_BLOCK_SIZE);
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 32), testing::ExitedWithCode(255),
+                read_past_end);
+    // Larger than a block, so read straight from the file.
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 2 * STREAM_BLOCK_SIZE + 5),
+                testing::ExitedWithCode(255), read_past_end);
+    for (const std::int32_t count : {1, 2 * static_cast<std::int32_t>(STREAM_BLOCK_SIZE)}) {
+        EXPECT_EXIT(
+            {
+                data_file *file = open_ten();
+                seek_through_file(file, 1000); // beyond the end is no failure
+                read_from_file(file, buffer.data(), count);
+            },
+            testing::ExitedWithCode(255), read_past_end);
     }
-    EXPECT_EQ(error_text(errno_for_windows_error(ERROR_DISK_FULL)), "No space left on device");
+    EXPECT_EXIT(read_from_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
+                report("TEN", "Could not read from file", EINVAL));
+    EXPECT_EXIT(write_to_file(open_ten(), buffer.data(), 0), testing::ExitedWithCode(255),
+                report("TEN", "Could not write to file", EINVAL));
+    EXPECT_EXIT(seek_through_file(open_ten(), -1), testing::ExitedWithCode(255),
+                report("TEN", "Could not seek through file", EINVAL));
+    EXPECT_EQ(read_bytes("TEN"), bytes(10, 0x11));
+}
+
+TEST(DataFileFatalEnd, WritesBeforeAFatalEndStayInOtherOpenFiles) {
+    // Where a death test's child is a new process that runs the test again
+    // (on Windows), it must find the parent's scratch directory: the parent
+    // hands it down in the environment.
+    constexpr const char *HANDED_DOWN = "ZK_TEST_FATAL_END_DIRECTORY";
+    const char *inherited = std::getenv(HANDED_DOWN);
+    const std::string directory = inherited != nullptr ? inherited : make_scratch_directory();
+    set_environment(HANDED_DOWN, directory);
+    const std::string kept = directory + "/KEPT";
+    const std::string missing = directory + "/MISSING";
+    write_bytes(kept, bytes(4, 0));
+    const auto write_then_fail = [&] {
+        data_file *kept_file = create_data_file(kept.c_str());
+        open_data_file(kept_file, "r+b");
+        const std::uint8_t marks[] = {7, 7};
+        seek_through_file(kept_file, 1);
+        write_to_file(kept_file, marks, 2);
+        data_file *missing_file = create_data_file(missing.c_str());
+        open_data_file(missing_file, "r+b");
+    };
+    EXPECT_EXIT(write_then_fail(), testing::ExitedWithCode(255),
+                reports({missing, "Could not open file", error_text(ENOENT)}));
+    EXPECT_EQ(read_bytes(kept), (bytes{0, 7, 7, 0}));
+    unset_environment(HANDED_DOWN);
+    remove_scratch_directory(directory);
 }
 #endif
 

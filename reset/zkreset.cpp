@@ -2,7 +2,7 @@
 #include "console.h"
 #include "file.h"
 #include "map.h"
-#include "reset.h"
+#include "party.h"
 
 #include <cstdio>
 #include <cstring>
