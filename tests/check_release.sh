@@ -8,7 +8,8 @@ set -euo pipefail
 
 readme=$1
 source "$(dirname "$0")/check_support.sh"
-outdir=$(dirname "$(release_download SHA256SUMS)")
+sums=$(release_download SHA256SUMS)
+outdir=$(dirname "$sums")
 
 (cd "$outdir" && sha256sum --check --strict SHA256SUMS) || fail "SHA256SUMS does not hold"
 listed=$(sed -n '/^## Getting them$/,/^## /p' "$readme" | sed -n 's/^| `\(zktools[^`]*\)` |.*/\1/p')

@@ -21,11 +21,15 @@ cannot_check() {
 # The download name of the release that packaging/release.sh made into
 # ZK_RELEASE_DIR: prints its path, or fails saying how to make one. The
 # checks look only at what a release made, and build nothing of their own.
+# Called as path=$(release_download NAME), so its failure is told on the
+# error stream.
 release_download() {
     local name=$1 folder=${ZK_RELEASE_DIR:-}
-    [ -n "$folder" ] || fail "no release to look at for $name: make one with
-packaging/release.sh DIR and set ZK_RELEASE_DIR=DIR (the test presets release,
-windows-release and web-release look in build-release)"
-    [ -f "$folder/$name" ] || fail "the release in $folder holds no $name"
+    if [ -z "$folder" ]; then
+        fail "no release to look at for $name: make one with packaging/release.sh DIR
+and set ZK_RELEASE_DIR=DIR (the test presets release, windows-release and
+web-release look in build-release)" >&2
+    fi
+    [ -f "$folder/$name" ] || fail "the release in $folder holds no $name" >&2
     echo "$(cd "$folder" && pwd)/$name"
 }

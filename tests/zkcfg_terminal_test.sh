@@ -11,19 +11,34 @@ if ! command -v tmux >/dev/null 2>&1; then
     exit 77
 fi
 
-game=$(mktemp -d)
-socket="zkcfg-test-$$"
-trap 'tmux -L "$socket" kill-server >/dev/null 2>&1 || true; rm -rf "$game"' EXIT
+work=$(mktemp -d)
+game="$work/game"
+mkdir "$game"
+# The terminal's server runs in the foreground, a child of this script, on a
+# socket of its own: what becomes of it is this test's to see, and no server
+# is ever started behind its back.
+socket="$work/tmux.sock"
+terminal() {
+    tmux -N -S "$socket" "$@"
+}
+tmux -D -S "$socket" -f /dev/null </dev/null >"$work/server.log" 2>&1 &
+server=$!
+trap 'terminal kill-server >/dev/null 2>&1 || true; wait "$server" || true; rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $1"
     echo "--- screen ---"
     screen
+    if ! kill -0 "$server" 2>/dev/null; then
+        wait "$server" && status=0 || status=$?
+        echo "--- the terminal's server ended with status $status ---"
+        cat "$work/server.log"
+    fi
     exit 1
 }
 
 screen() {
-    tmux -L "$socket" capture-pane -p -t zk -S - -E - 2>&1
+    terminal capture-pane -p -t zk -S - -E - 2>&1
 }
 
 # Polls until the command succeeds; the test's time limit is the only bound,
@@ -50,8 +65,9 @@ shows_prompts() {
     [ "$(count_prompts)" -eq "$1" ]
 }
 
+wait_until "the terminal's server" test -S "$socket"
 printf '\001\000\001\001' >"$game/ZK.CFG"
-tmux -L "$socket" -f /dev/null new-session -d -s zk -x 80 -y 60 \
+terminal new-session -d -s zk -x 80 -y 60 \
     "cd '$game' && $command; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
 
 # The prompt is on the screen, waiting, before anything is typed; the menu
@@ -63,15 +79,15 @@ shows '^3 - DISABLE the Frame Limiter$' || fail "the frame limiter should be on"
 shows_prompts 1 || fail "one menu expected before any answer"
 
 # Each answer brings the whole menu again, its prompt last.
-tmux -L "$socket" send-keys -t zk '2' Enter
+terminal send-keys -t zk '2' Enter
 wait_until "a second prompt" shows_prompts 2
 shows '^2 - DISABLE the Autosave$' || fail "autosave should be on after the toggle"
 shows '^option: 2$' || fail "the answer should be typed on the prompt's line"
 
-tmux -L "$socket" send-keys -t zk '1' Enter
+terminal send-keys -t zk '1' Enter
 wait_until "a third prompt" shows_prompts 3
 shows '^1 - ENABLE the MIDI music$' || fail "MIDI music should be off after the toggle"
-tmux -L "$socket" send-keys -t zk '4' Enter
+terminal send-keys -t zk '4' Enter
 wait_until "the exit status" shows '^\[exit 0\]$'
 
 saved=$(od -An -tx1 "$game/ZK.CFG" | tr -d ' \n')
