@@ -2,6 +2,8 @@
 
 #include "ascii_case.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,18 +25,14 @@ void wait_for_enter() {
 } // namespace
 
 bool is_help_request(const char *argument) {
-    for (const char *exact : {"-h", "--help", "-?", "/?"}) {
-        if (std::strcmp(argument, exact) == 0) {
-            return true;
-        }
-    }
+    constexpr std::array<const char *, 4> EXACT = {"-h", "--help", "-?", "/?"};
     // Windows players type these in any letter case.
-    for (const char *any_case : {"-help", "/h", "/help"}) {
-        if (equal_ignoring_ascii_case(argument, any_case)) {
-            return true;
-        }
-    }
-    return false;
+    constexpr std::array<const char *, 3> ANY_CASE = {"-help", "/h", "/help"};
+    return std::ranges::any_of(
+               EXACT, [&](const char *help) { return std::strcmp(argument, help) == 0; }) ||
+           std::ranges::any_of(ANY_CASE, [&](const char *help) {
+               return equal_ignoring_ascii_case(argument, help);
+           });
 }
 
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) {

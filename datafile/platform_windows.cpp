@@ -102,7 +102,8 @@ bool close_platform_file(platform_handle handle) {
 bool sync_platform_file(platform_handle handle) {
     // _commit says EBADF for every failure: the system's own reason is
     // wanted, a full disk or a pulled stick among them.
-    const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(handle)));
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): the C runtime hands handles out as integers
+    auto *const file = reinterpret_cast<HANDLE>(_get_osfhandle(static_cast<int>(handle)));
     if (file == INVALID_HANDLE_VALUE) {
         errno = EBADF;
         return false;
