@@ -68,7 +68,8 @@ shows_prompts() {
 wait_until "the terminal's server" test -S "$socket"
 printf '\001\000\001\001' >"$game/ZK.CFG"
 terminal new-session -d -s zk -x 80 -y 60 \
-    "cd '$game' && $command; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
+    "cd '$game' && $command; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))" ||
+    fail "the terminal could not start its session"
 
 # The prompt is on the screen, waiting, before anything is typed; the menu
 # lines come before it.
