@@ -231,23 +231,23 @@ function clearStatus() {
   }
 }
 
-function clearDownloads() {
+function removeDownloadLinks() {
   for (const url of state.downloadUrls) {
     URL.revokeObjectURL(url);
   }
   state.downloadUrls = [];
-  state.changed = new Map();
   element("download-links").replaceChildren();
+}
+
+function clearDownloads() {
+  removeDownloadLinks();
+  state.changed = new Map();
   element("downloads").hidden = true;
 }
 
 // Offers every changed file, under the status of the button pressed.
 function offerDownloads(statusId) {
-  for (const url of state.downloadUrls) {
-    URL.revokeObjectURL(url);
-  }
-  state.downloadUrls = [];
-  element("download-links").replaceChildren();
+  removeDownloadLinks();
   for (const [name, bytes] of state.changed) {
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     state.downloadUrls.push(url);
