@@ -28,11 +28,13 @@ bool is_help_request(const char *argument) {
     constexpr std::array<const char *, 4> EXACT = {"-h", "--help", "-?", "/?"};
     // Windows players type these in any letter case.
     constexpr std::array<const char *, 3> ANY_CASE = {"-help", "/h", "/help"};
-    return std::ranges::any_of(
-               EXACT, [&](const char *help) { return std::strcmp(argument, help) == 0; }) ||
-           std::ranges::any_of(ANY_CASE, [&](const char *help) {
-               return equal_ignoring_ascii_case(argument, help);
-           });
+    const auto is = [&](const char *help) { return std::strcmp(argument, help) == 0; };
+    const auto is_in_any_case = [&](const char *help) {
+        return equal_ignoring_ascii_case(argument, help);
+    };
+    // std::any_of over iterators: Emscripten's C++ library has no ranges yet.
+    return std::any_of(EXACT.begin(), EXACT.end(), is) ||
+           std::any_of(ANY_CASE.begin(), ANY_CASE.end(), is_in_any_case);
 }
 
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) {
