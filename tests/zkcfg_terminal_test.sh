@@ -4,7 +4,15 @@
 # Usage: zkcfg_terminal_test.sh [EMULATOR...] ZKCFG
 set -euo pipefail
 
+# The program under test runs with what the environment preloads (a build
+# under faketime preloads libfaketime); the terminal, the test's own tool,
+# runs without it: under libfaketime, tmux's server aborts at its start in a
+# package build under reprotest.
+preloaded=${LD_PRELOAD:-}
 command=$(printf '%q ' "$@")
+if [ -n "$preloaded" ]; then
+    command="env LD_PRELOAD=$(printf '%q' "$preloaded") $command"
+fi
 if ! command -v tmux >/dev/null 2>&1; then
     echo "tmux is not installed: the terminal test cannot run"
     [ "${CI:-}" = true ] && exit 1 # CI installs it
@@ -19,9 +27,9 @@ mkdir "$game"
 # is ever started behind its back.
 socket="$work/tmux.sock"
 terminal() {
-    tmux -N -S "$socket" "$@"
+    env -u LD_PRELOAD tmux -N -S "$socket" "$@"
 }
-tmux -D -S "$socket" -f /dev/null </dev/null >"$work/server.log" 2>&1 &
+env -u LD_PRELOAD tmux -D -S "$socket" -f /dev/null </dev/null >"$work/server.log" 2>&1 &
 server=$!
 trap 'terminal kill-server >/dev/null 2>&1 || true; wait "$server" || true; rm -rf "$work"' EXIT
 
