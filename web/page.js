@@ -304,28 +304,34 @@ async function writeIntoFolder(folder, changed) {
 // writing failed. ownNames are the files the program works on: one of them
 // that it left as chosen is no longer a change to offer.
 async function keepChanges(source, before, after, ownNames, statusId, what) {
+  if (source.folder) {
+    return keepInFolder(source.folder, changedFiles(before, after), what);
+  }
+  return keepAsDownloads(before, after, ownNames, statusId, what);
+}
+
+async function keepInFolder(folder, changed, what) {
+  const names = [...changed.keys()];
+  if (changed.size === 0) {
+    logOutcome("No file changed.");
+    return { text: `${what}: no file needed changing.`, failed: false };
+  }
+  const written = await writeIntoFolder(folder, changed);
+  if (written.error) {
+    const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
+    const text =
+      `Writing into the folder failed (${written.error.message}). ` +
+      `Replaced: ${replaced}. As they were: ${listNames(written.untouched)}.`;
+    logOutcome(text, true);
+    return { text, failed: true };
+  }
+  logOutcome(`Written into the game folder: ${names.join(", ")}.`);
+  return { text: `${what}: ${listNames(names)} written into the game folder.`, failed: false };
+}
+
+function keepAsDownloads(before, after, ownNames, statusId, what) {
   const changed = changedFiles(before, after);
   const names = [...changed.keys()];
-  if (source.folder) {
-    if (changed.size === 0) {
-      logOutcome("No file changed.");
-      return { text: `${what}: no file needed changing.`, failed: false };
-    }
-    const written = await writeIntoFolder(source.folder, changed);
-    if (written.error) {
-      const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
-      const text =
-        `Writing into the folder failed (${written.error.message}). ` +
-        `Replaced: ${replaced}. As they were: ${listNames(written.untouched)}.`;
-      logOutcome(text, true);
-      return { text, failed: true };
-    }
-    logOutcome(`Written into the game folder: ${names.join(", ")}.`);
-    return {
-      text: `${what}: ${listNames(names)} written into the game folder.`,
-      failed: false,
-    };
-  }
   for (const [name, bytes] of after) {
     const own = ownNames.includes(name.toUpperCase());
     if (own && before.has(name) && sameBytes(before.get(name), bytes)) {
