@@ -266,6 +266,11 @@ class Page:
                                                       for name in names))
         wait_until("the chosen files", lambda: self.by_id("chosen").text != "No files chosen yet.")
 
+    def choose_game(self, folder, names):
+        """Chooses the files and waits until their settings are shown."""
+        self.choose_files(folder, names)
+        wait_until("the settings", lambda: self.by_id("save").is_enabled())
+
     def settings(self):
         return tuple(self.by_id(name).is_selected() for name in SWITCHES)
 
@@ -494,10 +499,7 @@ def folder_files(page):
 
 def check_folder_run(page, native, name, files, button, switches=()):
     page.reload()
-    encoded = {file: base64.b64encode(content).decode() for file, content in files.items()}
-    filled = page.driver.execute_async_script(FILL_FOLDER, encoded)
-    if filled is not True:
-        fail(f"{name}: the folder could not be filled: {filled}")
+    fill_folder(page, name, files)
     before = folder_files(page)
     time.sleep(0.01)  # so that a write would change lastModified
     page.by_id("choose-folder").click()
@@ -633,8 +635,7 @@ def check_presses_in_one_page(page, native, sample):
     try:
         write_folder(folder, sample)
         page.reload()
-        page.choose_files(folder, sorted(sample))
-        wait_until("the settings", lambda: page.by_id("save").is_enabled())
+        page.choose_game(folder, sorted(sample))
         reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
         for press in ("first", "second"):
             page.click_and_wait("reset")
@@ -692,8 +693,7 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
     page = Page("file://" + page_path, downloads, size=size)
     try:
         write_folder(folder, sample)
-        page.choose_files(folder, sorted(sample))
-        wait_until("the settings", lambda: page.by_id("save").is_enabled())
+        page.choose_game(folder, sorted(sample))
         button = page.by_id("reset")
         page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
         for press in range(8):
@@ -753,8 +753,7 @@ def check_accessibility(page_path, downloads, sample):
             page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
                 "features": [{"name": "prefers-color-scheme", "value": scheme}]})
             page.reload()
-            page.choose_files(folder, sorted(sample))
-            wait_until("the settings", lambda: page.by_id("save").is_enabled())
+            page.choose_game(folder, sorted(sample))
             page.click_and_wait("reset")
             page.driver.execute_script(axe)
             found = page.driver.execute_async_script("""
@@ -829,8 +828,7 @@ def main():
         os.environ["ZK_UNDER_XVFB"] = "1"
         os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable, *sys.argv])
     sample = native.sample_game()
-    party_formed = dict(sample, **{"PARTY.ZKD": sample["PARTY.ZKD"][:7] + b"\x04" +
-                                   sample["PARTY.ZKD"][8:]})
+    party_formed = dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
     no_settings = {name: content for name, content in sample.items() if name != "ZK.CFG"}
     defaults = (True, False, True)
     cases = [
