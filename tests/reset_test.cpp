@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -685,17 +686,20 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
     EXPECT_EQ(result.status, 0);
 
     EXPECT_EQ(fs::file_size(party_path), static_cast<std::uintmax_t>(size));
+    // Whole pieces are compared with memcmp: a loop over 2 GiB byte by byte
+    // takes seconds, and many more under qemu-user.
     std::ifstream party(party_path, std::ios::binary);
-    std::vector<char> chunk(std::size_t{1} << 20);
+    const std::vector<char> zeros(std::size_t{1} << 20);
+    std::vector<char> chunk(zeros.size());
     std::int64_t total = 0;
     std::int64_t first_nonzero = -1;
     while (party.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) ||
            party.gcount() > 0) {
         const auto got = static_cast<std::size_t>(party.gcount());
-        for (std::size_t index = 0; index < got && first_nonzero < 0; ++index) {
-            if (chunk[index] != 0) {
-                first_nonzero = total + static_cast<std::int64_t>(index);
-            }
+        if (first_nonzero < 0 && std::memcmp(chunk.data(), zeros.data(), got) != 0) {
+            const auto nonzero =
+                std::find_if(chunk.begin(), chunk.end(), [](char byte) { return byte != 0; });
+            first_nonzero = total + (nonzero - chunk.begin());
         }
         total += static_cast<std::int64_t>(got);
     }
