@@ -16,11 +16,6 @@ cleanup() {
 trap cleanup EXIT
 source "$(dirname "$0")/check_support.sh"
 
-# man finds a page for the program through PATH; prints the page's path.
-find_page() {
-    env -u MANPATH PATH="$1:/usr/bin:/bin" man -w "$2"
-}
-
 command -v man >/dev/null 2>&1 || cannot_check "man is not installed (package man-db)"
 command -v dpkg-deb >/dev/null 2>&1 || cannot_check "dpkg-deb is not installed (package dpkg)"
 command -v lintian >/dev/null 2>&1 || cannot_check "lintian is not installed"
@@ -77,8 +72,8 @@ command -v autopkgtest >/dev/null 2>&1 || cannot_check "autopkgtest is not insta
 # killed then is known by it, and the next run purges what it left, and
 # only that. A zktools installed otherwise is the machine's own. Runs on one
 # machine take turns, so that a marker is never a live run's.
-marker=/var/tmp/zktools-check-install.installed
-exec 8>/var/tmp/zktools-check-install.lock
+marker=/var/tmp/zktools-check-debian-package.installed
+exec 8>/var/tmp/zktools-check-debian-package.lock
 flock 8
 # Purges zktools, and the package that autopkgtest makes to install it
 # (autopkgtest-satdep) where one was left; then the marker and the
@@ -108,7 +103,7 @@ chmod 755 "$apt_scratch"
 cp "$package" "$apt_scratch/"
 chmod 644 "$apt_scratch/$package_name"
 trap 'purge_what_this_test_installed; cleanup' EXIT
-echo "tests/check_install.sh installs zktools for autopkgtest" >"$marker"
+echo "tests/check_debian_package.sh installs zktools for autopkgtest" >"$marker"
 autopkgtest_status=0
 # The tests and their control are all it reads of the sources.
 mkdir "$work/tree"

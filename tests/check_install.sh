@@ -11,12 +11,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 source "$(dirname "$0")/check_support.sh"
 
-# man finds a page for the program through PATH, as man-db does for
-# ~/.local/bin; prints the page's path.
-find_page() {
-    env -u MANPATH PATH="$1:/usr/bin:/bin" man -w "$2"
-}
-
 command -v man >/dev/null 2>&1 || cannot_check "man is not installed (package man-db)"
 
 prefix="$work/prefix"

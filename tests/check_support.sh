@@ -18,6 +18,13 @@ cannot_check() {
     exit 77
 }
 
+# The path of the manual page that man finds for PROGRAM through PATH, with
+# FOLDER first on it, as man-db does for ~/.local/bin or /usr/games.
+# Usage: find_page FOLDER PROGRAM
+find_page() {
+    env -u MANPATH PATH="$1:/usr/bin:/bin" man -w "$2"
+}
+
 # The download name of the release that packaging/release.sh made into
 # ZK_RELEASE_DIR: prints its path, or fails saying how to make one. The
 # checks look only at what a release made, and build nothing of their own.
