@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Drives the web page in headless Chromium, as a player would, and holds
-what it does against the default build's programs on the same files.
+"""Drives the web page in Chromium, WebKit and Firefox, as a player would,
+and holds what it does against the default build's programs on the same
+files.
 
 Through the file chooser, on the page opened from disk (file://): the
 sample game reset, a refusal, lower-case names, names that match by case
@@ -14,19 +15,25 @@ Kept open as a player keeps it: a second reset and a save after it, each
 file changed offered, and a chosen file changed on disk named; after each
 press by the keyboard, at a desktop's and a phone's size, the outcome and
 its links in view and the focus on the button; every control a tap's size;
-a browser that cannot compile WebAssembly told so at once. The file
-chooser's cases again in Debian's Firefox ESR, which has no folder picker,
-driven over WebDriver BiDi by puppeteer-core (web/drive_firefox.mjs).
+a browser that cannot compile WebAssembly told so at once; no WCAG 2 A
+or AA failure found by axe-core in either colour scheme, and Lighthouse's
+scores. The file chooser's cases and the page kept open again in WebKitGTK's
+MiniBrowser (Safari's engine; under Xvfb where there is no display), and
+the file chooser's cases in Debian's Firefox ESR, which has no folder
+picker, driven over WebDriver BiDi by puppeteer-core
+(tests/web/drive_firefox.mjs).
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
 Usage: check_web_page.py NATIVE_BUILD_DIR
 The page is the one that the release in ZK_RELEASE_DIR holds (made by
 packaging/release.sh).
-Needs Debian's chromium, chromium-driver, python3-selenium and firefox-esr,
-and puppeteer-core installed by npm ci in tests/web.
+Needs Debian's chromium, chromium-driver, python3-selenium,
+webkit2gtk-driver, libwebkit2gtk-4.1-0, xvfb and firefox-esr, and
+puppeteer-core, axe-core and lighthouse installed by npm ci in tests/web.
 """
 import base64
+import contextlib
 import functools
 import http.server
 import json
@@ -126,6 +133,17 @@ def write_folder(folder, files):
     for name, content in files.items():
         with open(os.path.join(folder, name), "wb") as file:
             file.write(content)
+
+
+@contextlib.contextmanager
+def game_folder(files):
+    """A scratch folder holding the files, removed afterwards."""
+    folder = tempfile.mkdtemp()
+    try:
+        write_folder(folder, files)
+        yield folder
+    finally:
+        shutil.rmtree(folder)
 
 
 def changed_files(before, after):
@@ -335,9 +353,15 @@ def chooser_case(name, files, action, switches=(), shown=None):
             "shown": shown}
 
 
-def perform_over_webdriver(page, case, folder):
-    """Does a case in Chromium or WebKit; returns what the page then shows
-    and offers, as drive_firefox.mjs does in Firefox."""
+def perform_over_webdriver(page, cases, folders):
+    """Does the cases in Chromium or WebKit, each on its folder; returns what
+    the page then shows and offers in each, as drive_firefox.mjs does in
+    Firefox."""
+    return [perform_case_over_webdriver(page, case, folder)
+            for case, folder in zip(cases, folders)]
+
+
+def perform_case_over_webdriver(page, case, folder):
     page.reload()
     page.choose_files(folder, sorted(case["files"]))
     wait_until("the settings, or zkcfg's report",
@@ -357,17 +381,24 @@ def zkcfg_answers(switches):
     return "".join(f"{SWITCHES.index(element) + 1}\n" for element in switches) + "4\n"
 
 
+def expected_run(native, action, files, switches=()):
+    """What the native program does for a press: a reset, a save after the
+    switches named (its answers shown as a terminal shows them), or for
+    "load" the menu read and left."""
+    if action == "reset":
+        return native.run("zkreset", ["-d"], "", files)
+    if action == "load":
+        return native.run("zkcfg", [], "5\n", files)
+    answers = zkcfg_answers(switches)
+    expected = native.run("zkcfg", [], answers, files)
+    expected["output"] = as_in_a_terminal(expected["output"], answers)
+    return expected
+
+
 def judge_chooser_case(browser, native, case, result):
     """Holds what the page did in a case against the native programs."""
     name, files = f"{browser}, file chooser, {case['name']}", case["files"]
-    if case["action"] == "reset":
-        expected = native.run("zkreset", ["-d"], "", files)
-    elif case["action"] == "save":
-        answers = zkcfg_answers(case["switches"])
-        expected = native.run("zkcfg", [], answers, files)
-        expected["output"] = as_in_a_terminal(expected["output"], answers)
-    else:
-        expected = native.run("zkcfg", [], "5\n", files)
+    expected = expected_run(native, case["action"], files, case["switches"])
     printed = expected["output"] + expected["errors"]
     if case["action"] != "load" and not log_shows(result["log"], printed):
         fail(f"{name}: the log shows\n{result['log']}\nnot the program's\n{printed}")
@@ -498,21 +529,12 @@ def folder_files(page):
 
 
 def check_folder_run(page, native, name, files, button, switches=()):
-    page.reload()
-    fill_folder(page, name, files)
+    choose_folder(page, name, files, with_settings=button == "save")
     before = folder_files(page)
     time.sleep(0.01)  # so that a write would change lastModified
-    page.by_id("choose-folder").click()
-    wait_until("the folder's files", lambda: page.by_id("chosen").text.startswith("From the folder"))
-    if button == "reset":
-        expected = native.run("zkreset", ["-d"], "", files)
-    else:
-        wait_until("the settings", lambda: page.by_id("save").is_enabled())
-        for element in switches:
-            page.by_id(element).click()
-        answers = zkcfg_answers(switches)
-        expected = native.run("zkcfg", [], answers, files)
-        expected["output"] = as_in_a_terminal(expected["output"], answers)
+    for element in switches:
+        page.by_id(element).click()
+    expected = expected_run(native, button, files, switches)
     page.click_and_wait(button)
     if not log_shows(page.log(), expected["output"] + expected["errors"]):
         fail(f"folder, {name}: the log shows\n{page.log()}")
@@ -538,12 +560,15 @@ def fill_folder(page, name, files):
         fail(f"{name}: the folder could not be filled: {filled}")
 
 
-def choose_folder(page, name, files):
+def choose_folder(page, name, files, with_settings=True):
+    """Fills the folder, chooses it, and waits for its files to be shown and,
+    with_settings, for the settings read from its ZK.CFG."""
     page.reload()
     fill_folder(page, name, files)
     page.by_id("choose-folder").click()
     wait_until("the folder's files", lambda: page.by_id("chosen").text.startswith("From the folder"))
-    wait_until("the settings", lambda: page.by_id("save").is_enabled())
+    if with_settings:
+        wait_until("the settings", lambda: page.by_id("save").is_enabled())
 
 
 # Replaces one file of the folder "game" of the Origin Private File System,
@@ -631,9 +656,7 @@ def check_presses_in_one_page(page, native, sample):
     """Keeping the page open: two resets, then a save, on the same choice;
     then a chosen file changed on disk."""
     name = "file chooser, one page for several presses"
-    folder = tempfile.mkdtemp()
-    try:
-        write_folder(folder, sample)
+    with game_folder(sample) as folder:
         page.reload()
         page.choose_game(folder, sorted(sample))
         reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
@@ -667,8 +690,6 @@ def check_presses_in_one_page(page, native, sample):
         else:
             fail(f"{name}: after a party was formed on disk the status says \"{status}\"")
         print(f"{name} ({page.engine}): a chosen file changed on disk is {seen}: passed")
-    finally:
-        shutil.rmtree(folder)
 
 
 def in_view(page, element_id):
@@ -689,10 +710,8 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
     """After a press by the keyboard: the outcome and the links in view,
     the focus on the button; every control a tap's size."""
     name = f"file chooser at {size[0]}x{size[1]}"
-    folder = tempfile.mkdtemp()
     page = Page("file://" + page_path, downloads, size=size)
-    try:
-        write_folder(folder, sample)
+    with contextlib.closing(page), game_folder(sample) as folder:
         page.choose_game(folder, sorted(sample))
         button = page.by_id("reset")
         page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
@@ -713,9 +732,6 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
                         fail(f"{name}: {control} is {found.rect['width']:.0f} x "
                              f"{found.rect['height']:.0f} CSS pixels, less than 44 x 44")
         print(f"{name}: the outcome in view, the focus kept, every control a tap's size: passed")
-    finally:
-        page.close()
-        shutil.rmtree(folder)
 
 
 # A browser whose policy refuses to compile WebAssembly, as one without
@@ -745,10 +761,8 @@ def check_accessibility(page_path, downloads, sample):
     the page after a reset, its status, links and log all shown."""
     with open(os.path.join(NPM_PACKAGES, "axe-core", "axe.min.js")) as file:
         axe = file.read()
-    folder = tempfile.mkdtemp()
     page = Page("file://" + page_path, downloads)
-    try:
-        write_folder(folder, sample)
+    with contextlib.closing(page), game_folder(sample) as folder:
         for scheme in ("light", "dark"):
             page.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
                 "features": [{"name": "prefers-color-scheme", "value": scheme}]})
@@ -766,9 +780,6 @@ axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } })
             if found:
                 fail(f"axe-core, {scheme} scheme: {found}")
             print(f"axe-core, {scheme} scheme: no WCAG 2 A or AA failure: passed")
-    finally:
-        page.close()
-        shutil.rmtree(folder)
 
 
 # What Lighthouse must score the page served from 127.0.0.1. A file opened
@@ -854,9 +865,8 @@ def main():
         page = Page("file://" + page_path, downloads)
         pages.append(page)
         check_accessible_names(page)
-        run_chooser_cases("chromium", cases, lambda cases, folders: [
-            perform_over_webdriver(page, case, folder) for case, folder in zip(cases, folders)],
-            native)
+        run_chooser_cases("chromium", cases, functools.partial(perform_over_webdriver, page),
+                          native)
 
         shutil.copy(page_path, os.path.join(served, "page.html"))
         server = serve(served)
@@ -880,9 +890,8 @@ def main():
         # iPad: no folder picker, and no window as narrow as a phone's.
         page = Page("file://" + page_path, downloads, size=(1280, 900), engine="webkit")
         pages.append(page)
-        run_chooser_cases("webkit", cases, lambda cases, folders: [
-            perform_over_webdriver(page, case, folder) for case, folder in zip(cases, folders)],
-            native)
+        run_chooser_cases("webkit", cases, functools.partial(perform_over_webdriver, page),
+                          native)
         check_presses_in_one_page(page, native, sample)
     finally:
         for page in pages:
