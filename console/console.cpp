@@ -22,6 +22,10 @@ void wait_for_enter() {
     } while (input != EOF && input != '\n');
 }
 
+bool is_version_request(const char *argument) {
+    return std::strcmp(argument, "--version") == 0;
+}
+
 } // namespace
 
 bool is_help_request(const char *argument) {
@@ -43,13 +47,13 @@ bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) 
     // the program with a saved game must not find the game changed.
     int request = 1;
     while (request < argc && !is_help_request(argv[request]) &&
-           std::strcmp(argv[request], "--version") != 0) {
+           !is_version_request(argv[request])) {
         ++request;
     }
     if (request == argc) {
         return false;
     }
-    if (std::strcmp(argv[request], "--version") == 0) {
+    if (is_version_request(argv[request])) {
         std::printf("%s (zktools) %s\n", usage.name, ZK_VERSION);
         return true;
     }
