@@ -14,14 +14,14 @@ mkdir -p "$findings"
 
 # Fuzzes one target; its log is BUILD_DIR/fuzz-findings/fuzz_TARGET.log.
 fuzz() {
-    local target=$1 corpus scratch status=0
+    local target=$1 corpus scratch fuzzer_status=0
     corpus=$(mktemp -d)
     scratch=$(mktemp -d)
     TMPDIR="$scratch" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/fuzz_$target-" \
-        "$corpus" "$source_dir/corpus/$target" >"$findings/fuzz_$target.log" 2>&1 || status=$?
+        "$corpus" "$source_dir/corpus/$target" >"$findings/fuzz_$target.log" 2>&1 || fuzzer_status=$?
     rm -rf "$corpus" "$scratch"
-    return "$status"
+    return "$fuzzer_status"
 }
 
 # Waits for one target's run to end and says how it ended.
