@@ -1,10 +1,14 @@
 // The configuration record's accessors and the reading of menu answers.
 #include "config.h"
 #include "menu.h"
+#include "support.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,12 +54,21 @@ TEST(ConfigRecord, IndexOutsideTheRecordIsReportedAndHarmless) {
 #endif
 
 // Reads every answer line of the input in turn: the choice of each, and
-// END_OF_INPUT as the last entry once the input is exhausted.
+// END_OF_INPUT as the last entry once the input is exhausted. The input is a
+// file in a scratch directory of its own rather than a tmpfile(): Windows
+// names a tmpfile by the clock, so that two test processes started in the
+// same millisecond can race for one name, and one of them gets none.
 std::vector<std::int64_t> choices_of(const std::string &input) {
-    std::FILE *stream = tmpfile();
-    std::fwrite(input.data(), 1, input.size(), stream);
-    std::rewind(stream);
+    const std::string directory = make_scratch_directory();
+    const std::string path = directory + "/answers";
+    write_bytes(path, bytes(input.begin(), input.end()));
+    std::FILE *stream = std::fopen(path.c_str(), "rb");
     std::vector<std::int64_t> choices;
+    if (stream == nullptr) {
+        ADD_FAILURE() << path << ": " << std::strerror(errno);
+        remove_scratch_directory(directory);
+        return choices;
+    }
     answer_buffer answer;
     for (;;) {
         const std::int64_t length = read_answer_line(stream, answer);
@@ -67,6 +80,7 @@ std::vector<std::int64_t> choices_of(const std::string &input) {
         choices.push_back(parse_choice(answer, length));
     }
     std::fclose(stream);
+    remove_scratch_directory(directory);
     return choices;
 }
 
