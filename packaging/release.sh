@@ -57,31 +57,45 @@ step() {
     fi
 }
 
+# The same, for a build of our own presets, which must print no warning at
+# all: -Werror makes the compiler's errors, but not the linker's.
+step_without_warnings() {
+    step "$@"
+    if grep -iE 'warning' "$work/$1.log" >&2; then
+        fail "$1 printed warnings"
+    fi
+}
+
 echo "== source archive"
 git -C "$clone" archive --format=tar --prefix="zktools-$version/" "$commit" |
     gzip -9n >"$outdir/zktools-$version.tar.gz"
 
 # With its tests, as Debian builds it, unless the caller's DEB_BUILD_OPTIONS
-# say nocheck: the tests change no byte of the package.
+# say nocheck: the tests change no byte of the package. Under nocheck the
+# build does not even look for GoogleTest.
 step debian-package dpkg-buildpackage -us -uc -b
-if [[ " ${DEB_BUILD_OPTIONS:-} " != *" nocheck "* ]] &&
-    ! grep -q "tests passed, 0 tests failed" "$work/debian-package.log"; then
+if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
+    if grep -qiE 'googletest|GTest|tests passed' "$work/debian-package.log" \
+        "$clone"/obj-*/CMakeCache.txt; then
+        fail "the Debian package's nocheck build used the test suite"
+    fi
+elif ! grep -q "tests passed, 0 tests failed" "$work/debian-package.log"; then
     fail "the Debian package's build ran no tests"
 fi
 deb="zktools_${version}_$(dpkg --print-architecture).deb"
 cp "$work/$deb" "$outdir/"
 
-step windows-zip bash -c 'cmake --preset windows -DZK_BUILD_TESTS=OFF &&
+step_without_warnings windows-zip bash -c 'cmake --preset windows -DZK_BUILD_TESTS=OFF &&
     cmake --build --preset windows --target package'
 cp "$clone/build-windows/zktools-$version-windows-x64.zip" "$outdir/"
 
 for arch in x86_64 arm64 armhf; do
-    step "linux-$arch" bash -c "cmake --preset portable-$arch &&
+    step_without_warnings "linux-$arch" bash -c "cmake --preset portable-$arch &&
         cmake --build --preset portable-$arch --target package"
     cp "$clone/build-portable-$arch/zktools-$version-linux-$arch.tar.gz" "$outdir/"
 done
 
-step web-page bash -c 'cmake --preset web -DZK_BUILD_TESTS=OFF &&
+step_without_warnings web-page bash -c 'cmake --preset web -DZK_BUILD_TESTS=OFF &&
     cmake --build --preset web --target package'
 cp "$clone/build-web/zktools-$version-web.html" "$outdir/"
 
