@@ -698,7 +698,8 @@ TEST_F(ResetTest, PartyFilePastTwoGibibytesIsClearedWhole) {
         const auto got = static_cast<std::size_t>(party.gcount());
         if (first_nonzero < 0 && std::memcmp(chunk.data(), zeros.data(), got) != 0) {
             const auto nonzero =
-                std::find_if(chunk.begin(), chunk.end(), [](char byte) { return byte != 0; });
+                std::find_if(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got),
+                             [](char byte) { return byte != 0; });
             first_nonzero = total + (nonzero - chunk.begin());
         }
         total += static_cast<std::int64_t>(got);
