@@ -643,7 +643,7 @@ def check_folder_write_failing(url, downloads, native, sample):
         page.close()
 
 
-def write_files(folder, files):
+def rewrite_later(folder, files):
     """Writes the files anew, later than before, as the game would."""
     time.sleep(0.05)
     write_folder(folder, files)
@@ -678,7 +678,7 @@ def check_presses_in_one_page(page, native, sample):
         # file changed since it was chosen, and the page names it and runs
         # nothing; a browser that reads the new bytes runs on them, and so
         # refuses.
-        write_files(folder, {"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
+        rewrite_later(folder, {"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
         page.click_and_wait("reset")
         status = page.by_id("reset-status").text
         if status.startswith("PARTY.ZKD could not be read"):
