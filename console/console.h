@@ -2,11 +2,7 @@
 // and how a run starts and ends there.
 #pragma once
 
-#include "platform.h"
-
-// "-h", "--help", "-?" and "/?", and in any letter case "-help", "/h" and
-// "/help": an argument that asks for the usage text.
-bool is_help_request(const char *argument);
+#include "console_platform.h"
 
 // What a program's usage text says of it. about opens the text, ending in an
 // empty line; the option lines follow, the program's own (option, or none)
@@ -18,8 +14,9 @@ struct program_usage {
     const char *own_option_text;
 };
 
-// When any argument asks for the usage text or the version ("--version"),
-// prints what the first such argument asks for on standard output and
+// When any argument asks for the usage text ("-h", "--help", "-?", "/?",
+// "-help", "/h" or "/help") or the version ("--version"), in any letter
+// case, prints what the first such argument asks for on standard output and
 // returns true; the program then ends, having touched no file.
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage);
 

@@ -62,18 +62,3 @@ bool sync_platform_file(platform_handle handle);
 // created there is found after a power cut; true where the platform has no
 // such step, and where the folder may not be opened to do it.
 bool sync_platform_folder(const char *path);
-
-// Writing to a pipe or socket whose reader has gone, or past the file size
-// limit (ulimit -f), fails with an error instead of ending the process.
-void ignore_write_signals();
-
-// What the platform says of the process's console: how many processes share
-// it (0 without one), and which standard streams are that console rather
-// than a file, a pipe or a device. POSIX reports no console.
-struct console_report {
-    std::uint32_t processes;
-    bool input;
-    bool output;
-    bool error;
-};
-console_report query_console();

@@ -3,7 +3,6 @@
 #include "name_posix.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -132,15 +131,4 @@ bool sync_platform_folder(const char *path) {
     close(descriptor);
     errno = error;
     return synced;
-}
-
-void ignore_write_signals() {
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-console_report query_console() {
-    // A terminal here belongs to the shell or the emulator that started the
-    // program, and stays when it ends.
-    return {0, false, false, false};
 }
