@@ -1,12 +1,10 @@
 #include "console.h"
 
-#include "ascii_case.h"
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -22,24 +20,32 @@ void wait_for_enter() {
     } while (input != EOF && input != '\n');
 }
 
+// Letter case as Windows ignores it, for ASCII letters only, so that no
+// locale changes what an argument matches. word is in lower case.
+bool is_spelled(std::string_view argument, std::string_view word) {
+    const auto same = [](char typed, char wanted) {
+        const char lower =
+            typed >= 'A' && typed <= 'Z' ? static_cast<char>(typed - 'A' + 'a') : typed;
+        return lower == wanted;
+    };
+    return std::equal(argument.begin(), argument.end(), word.begin(), word.end(), same);
+}
+
+// Every spelling in any letter case: a player who holds Shift, or types as
+// Windows lets them, asks for help and must get it, not a reset.
+bool is_help_request(const char *argument) {
+    constexpr std::array<std::string_view, 7> SPELLINGS = {"-h",    "--help", "-?",   "/?",
+                                                           "-help", "/h",     "/help"};
+    // std::any_of over iterators: Emscripten's C++ library has no ranges yet.
+    return std::any_of(SPELLINGS.begin(), SPELLINGS.end(),
+                       [&](std::string_view help) { return is_spelled(argument, help); });
+}
+
 bool is_version_request(const char *argument) {
-    return std::strcmp(argument, "--version") == 0;
+    return is_spelled(argument, "--version");
 }
 
 } // namespace
-
-bool is_help_request(const char *argument) {
-    constexpr std::array<const char *, 4> EXACT = {"-h", "--help", "-?", "/?"};
-    // Windows players type these in any letter case.
-    constexpr std::array<const char *, 3> ANY_CASE = {"-help", "/h", "/help"};
-    const auto is = [&](const char *help) { return std::strcmp(argument, help) == 0; };
-    const auto is_in_any_case = [&](const char *help) {
-        return equal_ignoring_ascii_case(argument, help);
-    };
-    // std::any_of over iterators: Emscripten's C++ library has no ranges yet.
-    return std::any_of(EXACT.begin(), EXACT.end(), is) ||
-           std::any_of(ANY_CASE.begin(), ANY_CASE.end(), is_in_any_case);
-}
 
 bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) {
     // The first request among the arguments is answered, wherever it stands
@@ -73,7 +79,8 @@ bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) 
     }
     std::printf("  %-*s  print this text and end (so do %s)\n", width, help, other_spellings);
     std::printf("  %-*s  print the version and end\n", width, "--version");
-    std::printf("Either one, anywhere among the arguments, leaves every file alone.\n\n");
+    std::printf("Either one, in any letter case and anywhere among the arguments, leaves\n"
+                "every file alone.\n\n");
 #ifdef _WIN32
     std::printf("More in README.txt beside this program.\n");
 #else

@@ -220,9 +220,9 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
     // Nothing but the single exact "-d" turns the detail lines on, and
     // only a help or version request keeps the reset from running.
     const std::vector<std::vector<std::string>> quiet_command_lines = {
-        {"-D"},         {"/d"},      {"d"},       {"-d "},    {"--d"}, {"-d", "-d"},
-        {"-d", "x"},    {"x", "-d"}, {"--debug"}, {"--HELP"}, {"-H"},  {"-??"},
-        {"--version "}, {"?"},       {"/hh"},     {"-helps"}, {"help"}};
+        {"-D"},      {"/d"},      {"d"},          {"-d "}, {"--d"}, {"-d", "-d"},
+        {"-d", "x"}, {"x", "-d"}, {"-x"},         {"-??"}, {"/hh"}, {"-helps"},
+        {"help"},    {"--debug"}, {"--version "}, {"?"},   {"-H "}, {"--HELPS"}};
     for (const std::vector<std::string> &arguments : quiet_command_lines) {
         check({.name = "arguments " + testing::PrintToString(arguments),
                .arguments = arguments,
@@ -235,23 +235,20 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
 }
 
 // A help or version request anywhere among the arguments, in any of the
-// spellings players type, is answered and leaves every file alone; the first
-// one decides which.
+// spellings players type and in any letter case, is answered and leaves
+// every file alone; the first one decides which.
 TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
     const bytes map = quiet_map();
-    const std::vector<std::vector<std::string>> help_requests = {
-        {"-h"},       {"--help"},   {"/?"},         {"-?"},          {"-help"},
-        {"-HELP"},    {"/h"},       {"/H"},         {"/help"},       {"/HELP"},
-        {"-h", "-d"}, {"-d", "-h"}, {"x", "/Help"}, {"--help", "x"}, {"-h", "--version"}};
-    const std::vector<std::vector<std::string>> version_requests = {
-        {"--version"}, {"-d", "--version"}, {"--version", "-h"}};
-    const auto check_request = [&](const std::vector<std::string> &arguments, bool version) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
+    std::vector<request_line> requests = help_and_version_requests("-d");
+    requests.push_back({{"-h", "--version"}, false});
+    requests.push_back({{"--VERSION", "-h"}, true});
+    for (const request_line &request : requests) {
+        SCOPED_TRACE(testing::PrintToString(request.arguments));
         lay_out({.party = party_file(0), .map = map});
-        const run_result result = run(arguments);
+        const run_result result = run(request.arguments);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, "");
-        if (version) {
+        if (request.version) {
             EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
@@ -273,12 +270,6 @@ TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
         }
         EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
         EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
-    };
-    for (const std::vector<std::string> &arguments : help_requests) {
-        check_request(arguments, false);
-    }
-    for (const std::vector<std::string> &arguments : version_requests) {
-        check_request(arguments, true);
     }
     // No game file is even looked for.
     lay_out({});

@@ -500,3 +500,29 @@ const std::vector<std::string> &program_emulator() {
     }();
     return words;
 }
+
+std::vector<request_line> help_and_version_requests(const std::string &other_argument) {
+    const auto cased = [](std::string word, bool every_letter) {
+        bool upper = true;
+        for (char &character : word) {
+            if (character >= 'a' && character <= 'z') {
+                if (upper) {
+                    character = static_cast<char>(character - 'a' + 'A');
+                }
+                upper = every_letter || !upper;
+            }
+        }
+        return word;
+    };
+    std::vector<request_line> lines;
+    for (const std::string spelling :
+         {"-h", "--help", "-?", "/?", "-help", "/h", "/help", "--version"}) {
+        const bool version = spelling == "--version";
+        for (const std::string &typed : {spelling, cased(spelling, true), cased(spelling, false)}) {
+            lines.push_back({{typed}, version});
+            lines.push_back({{typed, other_argument}, version});
+            lines.push_back({{other_argument, typed}, version});
+        }
+    }
+    return lines;
+}

@@ -108,3 +108,12 @@ bool can_run_unprivileged();
 // natively (qemu-user for another architecture); empty where they do. Wine
 // runs the whole suite on Windows builds, and needs none of this.
 const std::vector<std::string> &program_emulator();
+
+// The command lines that ask both programs for help or the version: every
+// spelling in lower, upper and mixed letter case, alone, before another
+// argument and after it. version tells which of the two is asked for.
+struct request_line {
+    std::vector<std::string> arguments;
+    bool version;
+};
+std::vector<request_line> help_and_version_requests(const std::string &other_argument);

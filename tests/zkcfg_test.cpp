@@ -314,19 +314,17 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
 #endif
 
 TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
-    const std::vector<std::vector<std::string>> requests = {
-        {"-h"}, {"--help"},     {"/?"},          {"-?"},        {"-Help"},         {"/HELP"},
-        {"/h"}, {"/HELP", "x"}, {"x", "--help"}, {"--version"}, {"4", "--version"}};
-    for (const std::vector<std::string> &arguments : requests) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        const bool version = arguments.back() == "--version";
+    std::vector<request_line> requests = help_and_version_requests("4");
+    requests.push_back({{"/HELP", "--version"}, false});
+    for (const request_line &request : requests) {
+        SCOPED_TRACE(testing::PrintToString(request.arguments));
         run_options options;
-        options.arguments = arguments;
+        options.arguments = request.arguments;
         options.input = "4\n";
         const run_result absent = run_program(PROGRAM, directory, options);
         EXPECT_EQ(absent.status, 0);
         EXPECT_EQ(absent.errors, "");
-        if (version) {
+        if (request.version) {
             EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
@@ -340,9 +338,16 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
                             testing::EndsWith("\nMore in the manual page: man zkcfg\n"));
             }
         }
+        // The menu's answer 4 would have made the file.
         EXPECT_FALSE(path_exists(file_path));
-
-        // A file of a wrong size is not even looked at.
+    }
+    // A file of a wrong size is not even looked at.
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"-H"}, {"x", "--Version"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        run_options options;
+        options.arguments = arguments;
+        options.input = "4\n";
         write_bytes(file_path, {0, 0, 0, 0, 0});
         EXPECT_EQ(run_program(PROGRAM, directory, options).status, 0);
         EXPECT_EQ(read_bytes(file_path), (bytes{0, 0, 0, 0, 0}));
@@ -350,7 +355,7 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
     }
     // Any other arguments are ignored: the menu comes as without them.
     for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"-d"}, {"x"}, {"-H"}, {"--versions"}, {"--HELP"}}) {
+         {std::vector<std::string>{"-d"}, {"x"}, {"-x"}, {"--versions"}, {"--HELPS"}}) {
         run_options options;
         options.arguments = arguments;
         options.input = "2\n4\n";
