@@ -5,11 +5,10 @@
 # have. The Debian package gets all of it from dpkg-buildflags and turns this
 # off; the sanitizer and fuzz builds have their own checks, with which
 # _FORTIFY_SOURCE does not mix.
-# Sets ZK_HARDENED, and ZK_FORTIFIED where the checked functions are built in,
-# for the tests that check the programs.
+# Sets ZK_HARDENED for the tests that check the programs; which of them must
+# be fortified those decide by the build type, apart from this detection.
 option(ZK_HARDENING "Build with a stack protector, _FORTIFY_SOURCE and full RELRO" ON)
 set(ZK_HARDENED OFF)
-set(ZK_FORTIFIED OFF)
 if(NOT ZK_HARDENING OR WIN32 OR EMSCRIPTEN OR ZK_SANITIZE OR ZK_FUZZ)
     return()
 endif()
@@ -24,7 +23,6 @@ string(REGEX MATCHALL "(^| )-O[^ ]*" zk_levels "${CMAKE_CXX_FLAGS} ${CMAKE_CXX_F
 list(POP_BACK zk_levels zk_level)
 string(STRIP "${zk_level}" zk_level)
 if(zk_level AND NOT zk_level STREQUAL "-O0")
-    set(ZK_FORTIFIED ON)
     # Undefined first: some compilers define it of their own accord.
     add_compile_options(-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2)
 endif()

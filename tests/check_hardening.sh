@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # Each program given is hardened as Debian's hardening=+all hardens: its
 # relocations read-only (GNU_RELRO) and bound at start (BIND_NOW), it calls
-# the stack protector, and with --fortified the checked functions of the C
-# library too.
-# Usage: check_hardening.sh [--fortified] PROGRAM...
+# the stack protector, and where the first word is "fortified" the checked
+# functions of the C library too.
+# Usage: check_hardening.sh fortified|unfortified PROGRAM...
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
 
-fortified=false
-if [ "${1:-}" = --fortified ]; then
-    fortified=true
-    shift
-fi
+case ${1:-} in
+fortified) fortified=true ;;
+unfortified) fortified=false ;;
+*) fail "usage: check_hardening.sh fortified|unfortified PROGRAM..." ;;
+esac
+shift
+[ "$#" -gt 0 ] || fail "usage: check_hardening.sh fortified|unfortified PROGRAM..."
 command -v readelf >/dev/null 2>&1 || cannot_check "readelf (binutils) is not installed"
-# Each listing is read whole before it is searched: grep -q that stops at
-# the first match would break readelf's pipe, which pipefail counts.
+# Each listing is read whole before it is searched, and searched from a
+# here-string: grep -q that stops at the first match would break a pipe,
+# which pipefail counts.
 for program in "$@"; do
     name=$(basename "$program")
     headers=$(readelf -lW "$program")
@@ -24,7 +27,9 @@ for program in "$@"; do
     grep -Eq 'BIND_NOW|FLAGS_1.* NOW' <<<"$dynamic" || fail "$name binds lazily"
     grep -Eq ' __stack_chk_fail(@|$)' <<<"$symbols" || fail "$name has no stack protector"
     if [ "$fortified" = true ]; then
-        grep -E ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" | grep -qv ' __stack_chk_fail' ||
+        # The stack protector's own symbol ends in _chk too.
+        others=$(grep -Ev ' __stack_chk_fail(@|$)' <<<"$symbols" || true)
+        grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$others" ||
             fail "$name calls none of the C library's checked functions"
     fi
 done
