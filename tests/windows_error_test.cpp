@@ -1,9 +1,11 @@
 // Windows' error codes, as the data file module tells them in its reports.
+#include "platform.h"
 #include "support.h"
 #include "windows_error.h"
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <string>
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -35,6 +37,23 @@ TEST(WindowsErrors, EachCodeIsToldByItsErrorNumber) {
         EXPECT_EQ(errno_for_windows_error(test.code), test.error);
     }
     EXPECT_EQ(error_text(errno_for_windows_error(ERROR_DISK_FULL)), "No space left on device");
+}
+
+// A write-out that Windows itself refuses, for real: a handle opened without
+// the right to write cannot be flushed, and the report gives that refusal,
+// not the C runtime's EBADF.
+TEST(WindowsErrors, AFailedWriteOutKeepsWindowsOwnReason) {
+    const std::string directory = make_scratch_directory();
+    const std::string path = directory + "/PARTY.ZKD";
+    write_bytes(path, bytes(8, 0x11));
+    const platform_handle handle = open_platform_file(path.c_str(), "rb");
+    ASSERT_NE(handle, NO_PLATFORM_HANDLE);
+    errno = 0;
+    EXPECT_FALSE(sync_platform_file(handle));
+    EXPECT_EQ(error_text(errno), error_text(EACCES));
+    EXPECT_TRUE(close_platform_file(handle));
+    EXPECT_EQ(read_bytes(path), bytes(8, 0x11));
+    remove_scratch_directory(directory);
 }
 
 } // namespace
