@@ -1,4 +1,6 @@
 // zkcfg: switches the upgrade's settings in "ZK.CFG" through a numbered menu.
+#include "zkcfg.h"
+
 #include "config.h"
 #include "console.h"
 #include "file.h"
@@ -27,7 +29,7 @@ std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int run_zkcfg(int argc, char *argv[]) {
     prepare_console_streams();
     // Answered before the settings file is looked at; other arguments are
     // ignored.

@@ -1,4 +1,6 @@
 // zkreset: prepares a saved game for a fresh start, unless a party is formed.
+#include "zkreset.h"
+
 #include "console.h"
 #include "file.h"
 #include "map.h"
@@ -23,7 +25,7 @@ constexpr program_usage USAGE = {
 
 } // namespace
 
-int main(int argc, char *argv[]) {
+int run_zkreset(int argc, char *argv[]) {
     prepare_console_streams();
     // Answered before any game file is touched.
     if (answer_help_or_version(argc, argv, USAGE)) {

@@ -1,0 +1,5 @@
+#include "zkcfg.h"
+
+int main(int argc, char *argv[]) {
+    return run_zkcfg(argc, argv);
+}
