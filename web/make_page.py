@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the web page: page.html with the notices, the style, the two
-programs' modules, their WebAssembly (base64) and the page's script inlined,
-and a Content-Security-Policy that allows exactly those inline scripts and the
-style, by their SHA-256, and nothing from anywhere else.
+"""Writes the web page: page.html with the notices, the style, the module
+that holds both programs, its WebAssembly (compressed by gzip, in base64)
+and the page's script inlined, and a Content-Security-Policy that allows
+exactly those inline scripts and the style, by their SHA-256, and nothing
+from anywhere else.
 
-Usage: make_page.py OUTPUT.html VERSION WEB_DIR ZKRESET.js ZKRESET.wasm ZKCFG.js ZKCFG.wasm
+Usage: make_page.py OUTPUT.html VERSION WEB_DIR MODULE.js MODULE.wasm
 """
 import base64
 import hashlib
 import os
+import subprocess
 import sys
 
 
@@ -31,17 +33,16 @@ def read_script(path):
 
 
 def main():
-    if len(sys.argv) != 8:
+    if len(sys.argv) != 6:
         sys.exit(__doc__)
-    output, version, web_dir, reset_js, reset_wasm, config_js, config_wasm = sys.argv[1:]
+    output, version, web_dir, module_js, module_wasm = sys.argv[1:]
     style = read_text(os.path.join(web_dir, "page.css"))
-    with open(reset_wasm, "rb") as reset, open(config_wasm, "rb") as config:
-        programs = ("const ZK_WASM = {\n"
-                    f'  zkreset: "{base64.b64encode(reset.read()).decode("ascii")}",\n'
-                    f'  zkcfg: "{base64.b64encode(config.read()).decode("ascii")}",\n'
-                    "};\n")
-    scripts = [read_script(reset_js), read_script(config_js), programs,
-               read_script(os.path.join(web_dir, "page.js"))]
+    # gzip itself, without a name or a time in its header: the same module
+    # gives the same bytes. The page inflates it with DecompressionStream.
+    compressed = subprocess.run(["gzip", "-9n", "-c", module_wasm], check=True,
+                                stdout=subprocess.PIPE).stdout
+    program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
+    scripts = [read_script(module_js), program, read_script(os.path.join(web_dir, "page.js"))]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +

@@ -64,12 +64,28 @@ function sameBytes(left, right) {
   return left.every((byte, index) => byte === right[index]);
 }
 
+// The module comes compressed: a browser that cannot inflate it cannot run
+// the programs either.
 function canRunPrograms() {
+  if (typeof DecompressionStream !== "function") {
+    return false;
+  }
   try {
     return new WebAssembly.Module(EMPTY_WASM_MODULE) instanceof WebAssembly.Module;
   } catch (error) {
     return false;
   }
+}
+
+// The programs' WebAssembly, inflated once, at the first run.
+let programBytes = null;
+function inflatedPrograms() {
+  if (programBytes === null) {
+    const compressed = new Blob([decodeBase64(ZK_WASM_GZIP)]).stream();
+    const inflated = compressed.pipeThrough(new DecompressionStream("gzip"));
+    programBytes = new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
+  }
+  return programBytes;
 }
 
 // A file that could not be read: its name, for the player.
@@ -112,12 +128,12 @@ async function readSource(source) {
   return files;
 }
 
-// Runs one program in a fresh module, on copies of files, with input as its
-// standard input, handed over a line at each read as a terminal does; each
-// answer stands in what it printed after its prompt, as a terminal shows it.
-// Resolves to its exit status, what it printed on each stream and on both
-// in order, and the files as it left them.
-async function runProgram(factory, wasm, args, input, files) {
+// Runs one program, by its name, in a fresh module, on copies of files, with
+// input as its standard input, handed over a line at each read as a terminal
+// does; each answer stands in what it printed after its prompt, as a terminal
+// shows it. Resolves to its exit status, what it printed on each stream and
+// on both in order, and the files as it left them.
+async function runProgram(program, args, input, files) {
   const inputBytes = new TextEncoder().encode(input);
   let inputPosition = 0;
   let lineEnded = false;
@@ -125,8 +141,9 @@ async function runProgram(factory, wasm, args, input, files) {
   const errors = [];
   const both = [];
   let exitStatus = null;
-  const module = await factory({
-    wasmBinary: decodeBase64(wasm),
+  const module = await ZkTools({
+    thisProgram: program,
+    wasmBinary: await inflatedPrograms(),
     stdin: () => {
       // No byte once a line is handed over ends that read with the line.
       if (lineEnded || inputPosition >= inputBytes.length) {
@@ -173,11 +190,11 @@ async function runProgram(factory, wasm, args, input, files) {
 }
 
 function runZkreset(args, files) {
-  return runProgram(ZkReset, ZK_WASM.zkreset, args, "", files);
+  return runProgram("zkreset", args, "", files);
 }
 
 function runZkcfg(input, files) {
-  return runProgram(ZkCfg, ZK_WASM.zkcfg, [], input, files);
+  return runProgram("zkcfg", [], input, files);
 }
 
 // The files that a run made or changed, by name.
