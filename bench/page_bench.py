@@ -1,0 +1,111 @@
+#!/usr/bin/python3
+"""Measures web pages side by side in headless Chromium: for each page, its
+size in bytes, the time from opening it to its controls being ready (the
+load event's end, when its scripts have run and its buttons listen), and
+the time of its first reset of the sample game, from the click on Reset to
+the outcome in the log (the module compiled, the program run). The pages
+take turns in every round, so that a busy machine slows them alike; each
+time is the median of the rounds, with the per-round ratio of each page to
+the first.
+
+Usage: bench/page_bench.py NATIVE_BUILD_DIR PAGE.html [PAGE.html ...] [--runs N]
+The native build's make_sample_game makes the game. Needs Debian's
+chromium, chromium-driver and python3-selenium.
+"""
+import argparse
+import os
+import shutil
+import statistics
+import subprocess
+import tempfile
+import time
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+
+TIME_LIMIT = 60  # seconds, for any one wait
+
+READY = """
+const entry = performance.getEntriesByType("navigation")[0];
+return entry.loadEventEnd > 0 ? entry.loadEventEnd : null;
+"""
+
+
+def start_chromium():
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    for flag in ("--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", "--window-size=1280,900"):
+        options.add_argument(flag)
+    if hasattr(os, "geteuid") and os.geteuid() == 0:
+        options.add_argument("--no-sandbox")  # Chromium will not start as root without it
+    service = Service(executable_path=shutil.which("chromedriver") or "/usr/bin/chromedriver")
+    return webdriver.Chrome(options=options, service=service)
+
+
+def wait_for(condition):
+    deadline = time.monotonic() + TIME_LIMIT
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise SystemExit("page_bench.py: the page never got there")
+        time.sleep(0.005)
+
+
+def measure(driver, page, game):
+    """One round on one page: milliseconds to ready, and to the first reset."""
+    # A fresh document each round: nothing compiled is kept from before.
+    driver.get("about:blank")
+    driver.get("file://" + page)
+    ready = wait_for(lambda: driver.execute_script(READY))
+    driver.find_element(By.ID, "choose-files").send_keys(
+        "\n".join(os.path.join(game, name) for name in sorted(os.listdir(game))))
+    wait_for(lambda: driver.find_element(By.ID, "reset").is_enabled())
+    started = driver.execute_script("return performance.now()")
+    driver.find_element(By.ID, "reset").click()
+    wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
+    # The outcome line's time, as the page itself saw it, is within one poll.
+    reset = driver.execute_script("return performance.now()") - started
+    return ready, reset
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build")
+    parser.add_argument("pages", nargs="+")
+    parser.add_argument("--runs", type=int, default=9)
+    arguments = parser.parse_args()
+    pages = [os.path.abspath(page) for page in arguments.pages]
+    times = {page: {"ready": [], "reset": []} for page in pages}
+    driver = start_chromium()
+    with tempfile.TemporaryDirectory() as game:
+        subprocess.run([os.path.join(arguments.build, "sample", "make_sample_game"), game],
+                       check=True, stdout=subprocess.DEVNULL)
+        try:
+            for page in pages:  # a warm-up round, not counted
+                measure(driver, page, game)
+            for _ in range(arguments.runs):
+                for page in pages:
+                    ready, reset = measure(driver, page, game)
+                    times[page]["ready"].append(ready)
+                    times[page]["reset"].append(reset)
+        finally:
+            driver.quit()
+    first = pages[0]
+    print(f"{arguments.runs} rounds, medians; ratios are medians of the per-round "
+          f"ratios to {os.path.basename(first)}")
+    for page in pages:
+        line = f"{os.path.basename(page)}: {os.path.getsize(page):,} bytes"
+        for what in ("ready", "reset"):
+            median = statistics.median(times[page][what])
+            ratio = statistics.median(mine / theirs for mine, theirs
+                                      in zip(times[page][what], times[first][what]))
+            line += f"; {what} {median:.0f} ms (x{ratio:.2f})"
+        print(line)
+
+
+main()
