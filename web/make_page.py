@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the web page: page.html with the notices, the style, the module
 that holds both programs, its WebAssembly (compressed by gzip, in base64)
-and the page's script inlined, and a Content-Security-Policy that allows
+and the page's scripts inlined, and a Content-Security-Policy that allows
 exactly those inline scripts and the style, by their SHA-256, and nothing
 from anywhere else.
 
@@ -42,7 +42,11 @@ def main():
     compressed = subprocess.run(["gzip", "-9n", "-c", module_wasm], check=True,
                                 stdout=subprocess.PIPE).stdout
     program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
-    scripts = [read_script(module_js), program, read_script(os.path.join(web_dir, "page.js"))]
+    # The page's own, in this order: running a program, the game's files,
+    # drawing the page, and what the presses do.
+    scripts = [read_script(module_js), program] + [
+        read_script(os.path.join(web_dir, name))
+        for name in ("run.js", "files.js", "view.js", "page.js")]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +

@@ -1,585 +1,472 @@
 "use strict";
-// Runs zkreset and zkcfg, compiled to WebAssembly, on copies of the game's
-// files read afresh at every press, and keeps what a run changed only when
-// the program ended with status 0: written back into the chosen folder, or
-// offered as downloads.
+// What the page knows and what each press does with it: choosing the game's
+// files, Reset, Save settings and putting the files back. Every press reads
+// the files as they are at that moment, holds them against the page's
+// account of them, runs a program on copies (run.js) and works out its
+// outcome; commit alone changes the state, and view.js draws it.
 
-// The names the programs look for; the programs themselves also find them
-// in another case, and so they get every chosen file of such a name.
-const GAME_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"];
 const RESET_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD"];
-const GAME_FOLDER = "/game";
 const SETTINGS = [
   { number: 1, element: "midi-music", line: "the MIDI music" },
   { number: 2, element: "autosave", line: "the Autosave" },
   { number: 3, element: "frame-limiter", line: "the Frame Limiter" },
 ];
+const SAVE_AND_QUIT = 4;
+const QUIT_WITHOUT_SAVING = 5;
 const REFUSAL = "You must disperse the party before resetting the game.";
-// The smallest WebAssembly module: its magic number and version.
-const EMPTY_WASM_MODULE = new Uint8Array([0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00]);
 
 const state = {
+  runnable: true,
+  folderPicker: false,
   // What the player chose: { folder } or { files }, read again at each press.
   source: null,
-  busy: false,
+  // The account of the game's files: as the latest read found them (null
+  // where the page cannot tell), and the downloads offered from them, each
+  // { bytes, url } by name.
+  known: null,
+  offers: new Map(),
+  // After a write into the folder: the bytes each file written held before
+  // (null for a file that was not there) and those written, and what wrote
+  // them; null once put back, or once the folder holds anything else.
+  undo: null,
   settings: null, // the three settings as zkcfg last showed them, or null
-  // Downloads: each file whose bytes differ from the file as chosen, with
-  // the bytes of the latest run that changed it.
-  changed: new Map(),
-  downloadUrls: [],
+  chosen: "No files chosen yet.",
+  reports: { reset: null, save: null }, // what each button's press said
+  keptAt: null, // the section whose press the downloads or the way back follow
+  busy: false,
 };
 
-function element(id) {
-  return document.getElementById(id);
-}
-
-function isGameFileName(name) {
-  return GAME_FILE_NAMES.includes(name.toUpperCase());
-}
-
-function hasFile(files, wanted) {
-  return [...files.keys()].some((name) => name.toUpperCase() === wanted);
-}
-
-function listNames(names) {
-  if (names.length <= 1) {
-    return names.join("");
-  }
-  return `${names.slice(0, -1).join(", ")} and ${names[names.length - 1]}`;
-}
-
-function decodeBase64(text) {
-  const binary = atob(text);
-  const bytes = new Uint8Array(binary.length);
-  for (let index = 0; index < binary.length; index++) {
-    bytes[index] = binary.charCodeAt(index);
-  }
-  return bytes;
-}
-
-function sameBytes(left, right) {
-  if (left.length !== right.length) {
-    return false;
-  }
-  return left.every((byte, index) => byte === right[index]);
-}
-
-// The module comes compressed: a browser that cannot inflate it cannot run
-// the programs either.
-function canRunPrograms() {
-  if (typeof DecompressionStream !== "function") {
-    return false;
-  }
-  try {
-    return new WebAssembly.Module(EMPTY_WASM_MODULE) instanceof WebAssembly.Module;
-  } catch (error) {
-    return false;
-  }
-}
-
-// The programs' WebAssembly, inflated once, at the first run.
-let programBytes = null;
-function inflatedPrograms() {
-  if (programBytes === null) {
-    const compressed = new Blob([decodeBase64(ZK_WASM_GZIP)]).stream();
-    const inflated = compressed.pipeThrough(new DecompressionStream("gzip"));
-    programBytes = new Response(inflated).arrayBuffer().then((buffer) => new Uint8Array(buffer));
-  }
-  return programBytes;
-}
-
-// A file that could not be read: its name, for the player.
-function unreadable(name, error) {
-  const failure = new Error(`${name} could not be read (${error.name || error})`);
-  failure.fileName = name;
-  return failure;
-}
-
-async function readFile(name, file) {
-  try {
-    return new Uint8Array(await file.arrayBuffer());
-  } catch (error) {
-    throw unreadable(name, error);
-  }
-}
-
-// The game files of what was chosen, as they are now, by name.
-async function readSource(source) {
-  const files = new Map();
-  if (source.folder) {
-    for await (const [name, handle] of source.folder.entries()) {
-      if (handle.kind === "file" && isGameFileName(name)) {
-        let file;
-        try {
-          file = await handle.getFile();
-        } catch (error) {
-          throw unreadable(name, error);
-        }
-        files.set(name, await readFile(name, file));
-      }
-    }
-  } else {
-    for (const file of source.files) {
-      if (isGameFileName(file.name)) {
-        files.set(file.name, await readFile(file.name, file));
+// The one place that changes the state: merges changes into it, adds the
+// log's lines, and draws the page; focus is the button to give it back to.
+function commit(changes, { log = [], focus = null } = {}) {
+  if (changes.offers) {
+    for (const [name, offer] of state.offers) {
+      if (changes.offers.get(name) !== offer) {
+        URL.revokeObjectURL(offer.url);
       }
     }
   }
-  return files;
+  appendToLog(log);
+  Object.assign(state, changes);
+  draw(state, focus);
 }
 
-// Runs one program, by its name, in a fresh module, on copies of files, with
-// input as its standard input, handed over a line at each read as a terminal
-// does; each answer stands in what it printed after its prompt, as a terminal
-// shows it. Resolves to its exit status, what it printed on each stream and
-// on both in order, and the files as it left them.
-async function runProgram(program, args, input, files) {
-  const inputBytes = new TextEncoder().encode(input);
-  let inputPosition = 0;
-  let lineEnded = false;
-  const output = [];
-  const errors = [];
-  const both = [];
-  let exitStatus = null;
-  const module = await ZkTools({
-    thisProgram: program,
-    wasmBinary: await inflatedPrograms(),
-    stdin: () => {
-      // No byte once a line is handed over ends that read with the line.
-      if (lineEnded || inputPosition >= inputBytes.length) {
-        lineEnded = false;
-        return null;
-      }
-      const byte = inputBytes[inputPosition++];
-      both.push(byte);
-      lineEnded = byte === 0x0a;
-      return byte;
-    },
-    stdout: (byte) => {
-      output.push(byte);
-      both.push(byte);
-    },
-    stderr: (byte) => {
-      errors.push(byte);
-      both.push(byte);
-    },
-    onExit: (status) => {
-      exitStatus = status;
-    },
-  });
-  module.FS.mkdir(GAME_FOLDER);
-  module.FS.chdir(GAME_FOLDER);
-  for (const [name, bytes] of files) {
-    module.FS.writeFile(name, bytes);
-  }
-  const returned = module.callMain(args);
-  const after = new Map();
-  for (const name of module.FS.readdir(GAME_FOLDER)) {
-    if (name !== "." && name !== "..") {
-      after.set(name, module.FS.readFile(name));
-    }
-  }
-  const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
+// A promise's value or its error, so that a failed run is told apart from
+// what comes after it.
+function attempt(promise) {
+  return promise.then(
+    (value) => ({ value }),
+    (error) => ({ error }),
+  );
+}
+
+function runLog(result) {
+  const printed = result.printed && !result.printed.endsWith("\n") ? "\n" : "";
+  return [
+    { text: `> ${result.command}\n`, className: "command" },
+    { text: result.printed + printed },
+  ];
+}
+
+// What a press comes to: its words, said under its button and in the log,
+// and the state it leaves.
+function outcome(changes, log, text, failed = false) {
+  const words = [text, ...(changes.notes || [])].join(" ");
+  const { notes, ...kept } = changes;
   return {
-    status: exitStatus === null ? returned : exitStatus,
-    output: text(output),
-    errors: text(errors),
-    printed: text(both),
-    files: after,
+    changes: kept,
+    log: [...log, { text: `${words}\n\n`, className: failed ? "outcome failed" : "outcome" }],
+    report: { text: words, failed },
   };
 }
 
-function runZkreset(args, files) {
-  return runProgram("zkreset", args, "", files);
-}
-
-function runZkcfg(input, files) {
-  return runProgram("zkcfg", [], input, files);
-}
-
-// The files that a run made or changed, by name.
-function changedFiles(before, after) {
-  const changed = new Map();
-  for (const [name, bytes] of after) {
-    if (!before.has(name) || !sameBytes(before.get(name), bytes)) {
-      changed.set(name, bytes);
-    }
+// What the files just read mean for the account: the downloads that they
+// now hold are done, and any other change withdraws every download made
+// from the files as they were, and the way back where the folder no longer
+// holds what the page wrote. notes say so.
+function settleAccount(files) {
+  const { inPlace, changed } = compareWithAccount(state.known, state.offers, files);
+  let offers = new Map(state.offers);
+  const notes = [];
+  for (const name of inPlace) {
+    offers.delete(name);
+    notes.push(`${name} holds its download now: that download is done.`);
   }
-  return changed;
-}
-
-function appendToLog(text, className) {
-  const span = document.createElement("span");
-  if (className) {
-    span.className = className;
+  if (changed.length > 0 && offers.size > 0) {
+    offers = new Map();
+    notes.push(
+      `${listNames(changed)} ${changed.length === 1 ? "has" : "have"} changed since: ` +
+        "the earlier downloads are withdrawn.",
+    );
   }
-  span.textContent = text;
-  element("log").append(span);
-}
-
-function logRun(command, result) {
-  appendToLog(`> ${command}\n`, "command");
-  appendToLog(result.printed);
-  if (result.printed && !result.printed.endsWith("\n")) {
-    appendToLog("\n");
+  let undo = state.undo;
+  const rewritten = undo ? changedSinceWritten(undo.written, files) : [];
+  if (rewritten.length > 0) {
+    undo = null;
+    notes.push(
+      `${listNames(rewritten)} ${rewritten.length === 1 ? "has" : "have"} changed since ` +
+        "the page wrote it: the way back is withdrawn.",
+    );
   }
+  return { known: files, offers, undo, notes };
 }
 
-function logOutcome(text, failed) {
-  appendToLog(`${text}\n\n`, failed ? "outcome failed" : "outcome");
-}
-
-// Says under a button what its press did, and brings that into view.
-function tell(statusId, text, failed) {
-  const status = element(statusId);
-  status.textContent = text;
-  status.classList.toggle("failed", Boolean(failed));
-  // The links offered under it come into view with it.
-  const downloads = element("downloads");
-  if (!downloads.hidden && status.nextElementSibling === downloads) {
-    downloads.scrollIntoView({ block: "nearest" });
+// A file that could not be read: the page can no longer tell what the
+// files hold, so nothing made from them stays offered.
+function unreadableOutcome(source, error) {
+  const notes = [];
+  if (state.offers.size > 0) {
+    notes.push("The earlier downloads are withdrawn: they were made from the files as they were.");
   }
-  status.scrollIntoView({ block: "nearest" });
+  if (state.undo) {
+    notes.push("The way back is withdrawn: the page cannot tell what the folder holds.");
+  }
+  const name = error.fileName || "A chosen file";
+  const again = source.folder ? "Choose the folder again" : "Choose the files again";
+  return outcome(
+    { known: null, offers: new Map(), undo: null, notes },
+    [],
+    `${name} could not be read: it may have changed since it was chosen. ${again}, ` +
+      "then press once more. Nothing was run.",
+    true,
+  );
 }
 
-function clearStatus() {
-  for (const id of ["reset-status", "save-status"]) {
-    element(id).textContent = "";
-  }
+function notRunOutcome(account, error) {
+  return outcome(account, [], `The program could not run (${error}). Nothing was written.`, true);
 }
 
-function removeDownloadLinks() {
-  for (const url of state.downloadUrls) {
-    URL.revokeObjectURL(url);
+// Keeps a run's changes: written into the folder, or offered as downloads.
+// run: { source, files (as read), result, own (the names the program works
+// on), what (the press's words), then (what to do next), undoWhat (the
+// press, for the way back) }. account: what settleAccount made of the read,
+// its notes said after the press's own words.
+function keepRun(run, account, log) {
+  const made = runChanges(run.files, run.result.files);
+  if (run.source.folder) {
+    return keepInFolder(run, made, account, log);
   }
-  state.downloadUrls = [];
-  element("download-links").replaceChildren();
+  return keepAsDownloads(run, made, account, log);
 }
 
-function clearDownloads() {
-  removeDownloadLinks();
-  state.changed = new Map();
-  element("downloads").hidden = true;
-}
-
-// Offers every changed file, under the status of the button pressed.
-function offerDownloads(statusId) {
-  removeDownloadLinks();
-  for (const [name, bytes] of state.changed) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
-    state.downloadUrls.push(url);
-    const link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    link.textContent = `Download ${name}`;
-    const item = document.createElement("li");
-    item.append(link);
-    element("download-links").append(item);
+async function keepInFolder(run, made, account, log) {
+  if (made.size === 0) {
+    return {
+      kept: true,
+      ...outcome(account, log, `${run.what}: no file needed changing.${run.then}`),
+    };
   }
-  const one = state.changed.size === 1;
-  element("downloads-how").textContent =
-    (one ? "Download it and put it" : "Download each file and put it") +
-    " into the game's folder in place of the file of the same name.";
-  const downloads = element("downloads");
-  element(statusId).after(downloads);
-  downloads.hidden = state.changed.size === 0;
-}
-
-// Writes every changed file into its writable first, then closes them one
-// after another: a file is replaced only by its close. Where one fails, the
-// others not yet closed are abandoned. Resolves to the names replaced and
-// those left as they were, and the error, if any.
-async function writeIntoFolder(folder, changed) {
-  const pending = [];
-  const names = [...changed.keys()];
-  try {
-    for (const [name, bytes] of changed) {
-      const handle = await folder.getFileHandle(name, { create: true });
-      const writable = await handle.createWritable();
-      pending.push(writable);
-      await writable.write(bytes);
-    }
-  } catch (error) {
-    await Promise.all(pending.map((writable) => writable.abort().catch(() => {})));
-    return { replaced: [], untouched: names, error };
+  const written = await writeIntoFolder(run.source.folder, made);
+  const known = new Map(account.known);
+  const before = new Map();
+  for (const name of written.replaced) {
+    known.set(name, made.get(name));
+    before.set(name, run.files.get(name) ?? null);
   }
-  for (let index = 0; index < pending.length; index++) {
-    try {
-      await pending[index].close();
-    } catch (error) {
-      // The one that failed too, so that nothing of it is left behind.
-      const rest = pending.slice(index);
-      await Promise.all(rest.map((writable) => writable.abort().catch(() => {})));
-      return { replaced: names.slice(0, index), untouched: names.slice(index), error };
-    }
-  }
-  return { replaced: names, untouched: [], error: null };
-}
-
-// Keeps a run's changes: in the folder, or among the downloads. Says in the
-// log which files, and returns the sentence for the status line and whether
-// writing failed. ownNames are the files the program works on: one of them
-// that it left as chosen is no longer a change to offer.
-async function keepChanges(source, before, after, ownNames, statusId, what) {
-  if (source.folder) {
-    return keepInFolder(source.folder, changedFiles(before, after), what);
-  }
-  return keepAsDownloads(before, after, ownNames, statusId, what);
-}
-
-async function keepInFolder(folder, changed, what) {
-  const names = [...changed.keys()];
-  if (changed.size === 0) {
-    logOutcome("No file changed.");
-    return { text: `${what}: no file needed changing.`, failed: false };
-  }
-  const written = await writeIntoFolder(folder, changed);
+  const undo =
+    written.replaced.length > 0
+      ? {
+          before,
+          written: new Map(written.replaced.map((name) => [name, made.get(name)])),
+          what: run.undoWhat,
+        }
+      : account.undo;
+  const changes = { ...account, known, undo };
   if (written.error) {
     const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
     const text =
       `Writing into the folder failed (${written.error.message}). ` +
       `Replaced: ${replaced}. As they were: ${listNames(written.untouched)}.`;
-    logOutcome(text, true);
-    return { text, failed: true };
+    return { kept: false, ...outcome(changes, log, text, true) };
   }
-  logOutcome(`Written into the game folder: ${names.join(", ")}.`);
-  return { text: `${what}: ${listNames(names)} written into the game folder.`, failed: false };
+  const names = listNames([...made.keys()]);
+  return {
+    kept: true,
+    ...outcome(changes, log, `${run.what}: ${names} written into the game folder.${run.then}`),
+  };
 }
 
-function keepAsDownloads(before, after, ownNames, statusId, what) {
-  const changed = changedFiles(before, after);
-  const names = [...changed.keys()];
-  for (const [name, bytes] of after) {
-    const own = ownNames.includes(name.toUpperCase());
-    if (own && before.has(name) && sameBytes(before.get(name), bytes)) {
-      state.changed.delete(name);
+function keepAsDownloads(run, made, account, log) {
+  const offers = new Map(account.offers);
+  const notes = [...account.notes];
+  // A file of the program's own that the run leaves as it is needs no
+  // download, whatever an earlier run made of it.
+  for (const [name, bytes] of run.result.files) {
+    const own = run.own.includes(name.toUpperCase());
+    if (own && !made.has(name) && offers.has(name) && sameBytes(run.files.get(name), bytes)) {
+      offers.delete(name);
+      notes.push(
+        `The earlier download of ${name} is withdrawn: ${name} already holds what this run gives.`,
+      );
     }
   }
-  for (const [name, bytes] of changed) {
-    state.changed.set(name, bytes);
+  for (const [name, bytes] of made) {
+    const blob = new Blob([bytes], { type: "application/octet-stream" });
+    offers.set(name, { bytes, url: URL.createObjectURL(blob) });
   }
-  offerDownloads(statusId);
-  const offered = [...state.changed.keys()];
-  const summary = changed.size === 0 ? "No file changed." : `Changed: ${names.join(", ")}.`;
-  logOutcome(offered.length === 0 ? summary : `${summary} Download below: ${offered.join(", ")}.`);
-  if (changed.size === 0) {
-    return { text: `${what}: no file needed changing.`, failed: false };
+  const changes = { ...account, offers, notes };
+  if (made.size === 0) {
+    return {
+      kept: true,
+      ...outcome(changes, log, `${run.what}: no file needed changing.${run.then}`),
+    };
   }
-  const earlier = offered.filter((name) => !changed.has(name));
+  const names = [...made.keys()];
+  const earlier = [...offers.keys()].filter((name) => !made.has(name));
   const alsoOffered =
     earlier.length > 0
       ? ` ${listNames(earlier)}, changed before, ${earlier.length === 1 ? "is" : "are"} there too.`
       : "";
-  return {
-    text:
-      `${what}: download ${listNames(names)} below and put ${names.length === 1 ? "it" : "them"} ` +
-      `into the game's folder.${alsoOffered}`,
-    failed: false,
-  };
-}
-
-function describeChosen(source, files) {
-  const names = [...files.keys()].sort();
-  const where = source.folder ? `From the folder ${source.folder.name}: ` : "Chosen: ";
-  element("chosen").textContent =
-    names.length > 0 ? where + names.join(", ") + "." : "None of the chosen files is a game file.";
-}
-
-// What zkcfg's menu says of each setting: DISABLE for one that is on.
-function settingsFromMenu(output) {
-  const settings = {};
-  for (const setting of SETTINGS) {
-    const line = new RegExp(`^${setting.number} - (EN|DIS)ABLE ${setting.line}$`, "m");
-    const match = output.match(line);
-    if (!match) {
-      return null;
-    }
-    settings[setting.element] = match[1] === "DIS";
-  }
-  return settings;
-}
-
-function showSettings(settings) {
-  for (const setting of SETTINGS) {
-    element(setting.element).checked = settings !== null && settings[setting.element];
-  }
-}
-
-// zkcfg itself reads ZK.CFG: asked to quit without saving, its menu tells
-// the settings, or its report why the file cannot be used. Resolves to the
-// settings, or null after logging the report.
-async function readSettings(files) {
-  const result = await runZkcfg("5\n", files);
-  const settings = result.status === 0 ? settingsFromMenu(result.output) : null;
-  if (settings === null) {
-    logRun("zkcfg (to read the settings), answering 5", result);
-    logOutcome(`zkcfg ended with status ${result.status}: the settings cannot be changed.`, true);
-  }
-  return { settings, result };
-}
-
-// Every control follows the state: none while a run works.
-function updateControls() {
-  const busy = state.busy;
-  element("choose-folder").disabled = busy;
-  element("choose-files").disabled = busy;
-  element("reset").disabled = busy || state.source === null;
-  element("settings").disabled = busy || state.settings === null;
-  element("save").disabled = busy || state.settings === null;
-}
-
-// Runs work on the files of what is chosen as they are now, with every
-// control disabled meanwhile, and gives the focus back to the button
-// pressed. A file that cannot be read is said under the button, and
-// nothing runs.
-async function runPress(button, statusId, work) {
-  const source = state.source;
-  state.busy = true;
-  updateControls();
-  // Only what this press did stands under a button; the log keeps the rest.
-  clearStatus();
-  try {
-    let files;
-    try {
-      files = await readSource(source);
-    } catch (error) {
-      const name = error.fileName || "A chosen file";
-      logOutcome(`${error.message}: nothing was run.`, true);
-      tell(
-        statusId,
-        `${name} could not be read: it may have changed since it was chosen. ` +
-          "Choose the files again, then press once more. Nothing was run.",
-        true,
-      );
-      return;
-    }
-    await work(source, files);
-  } catch (error) {
-    logOutcome(`The program could not run (${error}): nothing was written.`, true);
-    tell(statusId, `The program could not run (${error}). Nothing was written.`, true);
-  } finally {
-    state.busy = false;
-    updateControls();
-    button.focus({ preventScroll: true });
-  }
+  const text =
+    `${run.what}: download ${listNames(names)} below and put ${names.length === 1 ? "it" : "them"} ` +
+    `into the game's folder.${alsoOffered}${run.then}`;
+  return { kept: true, ...outcome(changes, log, text) };
 }
 
 // Where zkreset stopped: a game file missing, or its own report.
 function resetFailure(source, files, result) {
   const missing = RESET_FILE_NAMES.filter((name) => !hasFile(files, name));
   if (missing.length > 0) {
-    const where = source.folder ? "The folder holds no" : "Not chosen:";
+    const where = source.folder ? "the folder holds no" : "not chosen:";
     return (
-      `${where} ${listNames(missing)}. The reset needs both PARTY.ZKD and KORVALD.ZKD: ` +
-      `${source.folder ? "choose the game's folder" : "choose them both"}, then press ` +
-      "Reset again. Nothing was written."
+      `zkreset stopped: ${where} ${listNames(missing)}. The reset needs both PARTY.ZKD and ` +
+      `KORVALD.ZKD: ${source.folder ? "choose the game's folder" : "choose them both"}, then ` +
+      "press Reset again. Nothing was written."
     );
   }
   return `zkreset stopped, and nothing was written: ${result.errors.trim()}`;
 }
 
-async function resetGame() {
-  await runPress(element("reset"), "reset-status", async (source, files) => {
-    const result = await runZkreset(["-d"], files);
-    logRun("zkreset -d", result);
-    if (result.status !== 0) {
-      logOutcome(`zkreset ended with status ${result.status}: nothing was written.`, true);
-      tell("reset-status", resetFailure(source, files, result), true);
-      return;
-    }
-    if (result.output.includes(REFUSAL)) {
-      logOutcome("No file changed.");
-      tell(
-        "reset-status",
-        "Nothing changed: a party is formed in this game. Disperse it in Thalvenor " +
-          "first, then press Reset again.",
-      );
-      return;
-    }
-    const kept = await keepChanges(
-      source,
-      files,
-      result.files,
-      RESET_FILE_NAMES,
-      "reset-status",
-      "Reset done",
+async function resetOutcome(source, files, account) {
+  const ran = await attempt(runZkreset(files));
+  if (ran.error) {
+    return notRunOutcome(account, ran.error);
+  }
+  const result = ran.value;
+  const log = runLog(result);
+  if (result.status !== 0) {
+    return outcome(account, log, resetFailure(source, files, result), true);
+  }
+  if (result.output.includes(REFUSAL)) {
+    return outcome(
+      account,
+      log,
+      "Nothing changed: a party is formed in this game. Disperse it in Thalvenor first, " +
+        "then press Reset again.",
     );
-    tell(
-      "reset-status",
-      kept.failed ? kept.text : `${kept.text} Then start Thalvenor and form a new party.`,
-      kept.failed,
-    );
-  });
+  }
+  const run = {
+    source,
+    files,
+    result,
+    own: RESET_FILE_NAMES,
+    what: "Reset done",
+    then: " Then start Thalvenor and form a new party.",
+    undoWhat: "the reset",
+  };
+  return keepRun(run, account, log);
 }
 
-// The menu answers that switch what differs from the file's settings, then 4.
+// The settings that zkcfg's last menu shows (DISABLE for one that is on),
+// or null where it showed none.
+function settingsFromMenu(output) {
+  const settings = {};
+  for (const setting of SETTINGS) {
+    const line = new RegExp(`^${setting.number} - (EN|DIS)ABLE ${setting.line}$`, "gm");
+    const shown = [...output.matchAll(line)];
+    if (shown.length === 0) {
+      return null;
+    }
+    settings[setting.element] = shown[shown.length - 1][1] === "DIS";
+  }
+  return settings;
+}
+
+// zkcfg itself reads ZK.CFG: asked to quit without saving, its menu tells
+// the settings, or its report why the file cannot be used. Resolves to
+// { settings, result }, settings null where it cannot.
+async function readSettings(files) {
+  const result = await runZkcfg([QUIT_WITHOUT_SAVING], files);
+  return { settings: result.status === 0 ? settingsFromMenu(result.output) : null, result };
+}
+
+function settingsFailure(result) {
+  return (
+    `zkcfg stopped, and nothing was written: ${result.errors.trim()} ` +
+    "The settings cannot be changed."
+  );
+}
+
+// The menu answers that switch what differs from the file's settings, as
+// now read, to what the switches ask for, then 4.
 function settingsAnswers(current) {
   const answers = SETTINGS.filter(
     (setting) => element(setting.element).checked !== current[setting.element],
   ).map((setting) => setting.number);
-  return [...answers, 4];
+  return [...answers, SAVE_AND_QUIT];
 }
 
-async function saveSettings() {
-  await runPress(element("save"), "save-status", async (source, files) => {
-    // The switches say what the player wants; the file as it is now says
-    // which of them zkcfg must switch.
-    const current = await readSettings(files);
-    if (current.settings === null) {
-      tell(
-        "save-status",
-        `zkcfg cannot use ZK.CFG, and nothing was written: ${current.result.errors.trim()}`,
-        true,
-      );
-      return;
-    }
-    const answers = settingsAnswers(current.settings);
-    const input = answers.map((answer) => `${answer}\n`).join("");
-    const result = await runZkcfg(input, files);
-    logRun(`zkcfg, answering ${answers.join(", ")}`, result);
-    if (result.status !== 0) {
-      logOutcome(`zkcfg ended with status ${result.status}: nothing was written.`, true);
-      tell("save-status", `zkcfg stopped, and nothing was written: ${result.errors.trim()}`, true);
-      return;
-    }
-    const kept = await keepChanges(
-      source,
-      files,
-      result.files,
-      ["ZK.CFG"],
-      "save-status",
-      "Settings saved",
-    );
-    tell("save-status", kept.text, kept.failed);
-    if (!kept.failed) {
-      // The switches show what was saved.
-      const saved = await readSettings(result.files);
-      state.settings = saved.settings;
-      showSettings(state.settings);
-    }
-  });
-}
-
-// Takes what the player chose, reads it once to show its files and
-// settings; every press reads it again.
-async function choose(source) {
-  state.source = source;
-  state.settings = null;
-  clearDownloads();
-  clearStatus();
-  state.busy = true;
-  updateControls();
-  try {
-    const files = await readSource(source);
-    describeChosen(source, files);
-    state.settings = (await readSettings(files)).settings;
-  } catch (error) {
-    element("chosen").textContent = `${error.message}: choose the files again.`;
-  } finally {
-    showSettings(state.settings);
-    state.busy = false;
-    updateControls();
+async function saveOutcome(source, files, account) {
+  const read = await attempt(readSettings(files));
+  if (read.error) {
+    return notRunOutcome(account, read.error);
   }
+  const current = read.value.settings;
+  if (current === null) {
+    return outcome(
+      { ...account, settings: null },
+      runLog(read.value.result),
+      settingsFailure(read.value.result),
+      true,
+    );
+  }
+  const ran = await attempt(runZkcfg(settingsAnswers(current), files));
+  if (ran.error) {
+    return notRunOutcome(account, ran.error);
+  }
+  const result = ran.value;
+  const log = runLog(result);
+  if (result.status !== 0) {
+    return outcome(
+      account,
+      log,
+      `zkcfg stopped, and nothing was written: ${result.errors.trim()}`,
+      true,
+    );
+  }
+  const run = {
+    source,
+    files,
+    result,
+    own: ["ZK.CFG"],
+    what: "Settings saved",
+    then: "",
+    undoWhat: "the save",
+  };
+  const kept = await keepRun(run, account, log);
+  // The switches show what the file now holds: what zkcfg saved, or where
+  // that could not be written, what it held.
+  kept.changes.settings = kept.kept ? settingsFromMenu(result.output) : current;
+  return kept;
+}
+
+async function putBackOutcome(source, files, account) {
+  const undo = account.undo;
+  if (!undo) {
+    return outcome(account, [], "Nothing was put back.", true);
+  }
+  const written = await writeIntoFolder(source.folder, undo.before);
+  const known = new Map(account.known);
+  for (const name of written.replaced) {
+    if (undo.before.get(name) === null) {
+      known.delete(name);
+    } else {
+      known.set(name, undo.before.get(name));
+    }
+  }
+  const left = (map) => new Map(written.untouched.map((name) => [name, map.get(name)]));
+  const rest =
+    written.untouched.length > 0
+      ? { ...undo, before: left(undo.before), written: left(undo.written) }
+      : null;
+  const changes = { ...account, known, undo: rest };
+  if (written.error) {
+    const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
+    const text =
+      `Putting the files back failed (${written.error.message}). Put back: ${replaced}. ` +
+      `As the page wrote them: ${listNames(written.untouched)}.`;
+    return outcome(changes, [], text, true);
+  }
+  const names = written.replaced;
+  const were = names.length === 1 ? "is as it was" : "are as they were";
+  return outcome(changes, [], `Put back: ${listNames(names)} ${were} before ${undo.what}.`);
+}
+
+// What the page can say when it fails of itself: it can no longer tell
+// what the files hold, and so keeps nothing that it made from them. Only a
+// folder is ever written to.
+function pageFailureOutcome(source, error) {
+  const written = source.folder
+    ? "What it wrote into the folder, if anything, stays there: look at the game's files " +
+      "before you press again."
+    : "Nothing was written.";
+  return outcome(
+    { known: null, offers: new Map(), undo: null },
+    [],
+    `The page stopped on an error of its own (${error}). ${written}`,
+    true,
+  );
+}
+
+// A press: with every control disabled, reads the files of what is chosen
+// as they are now, settles the account, works out the outcome, and hands it
+// to commit, the focus going back to the button of its section.
+async function press(section, work) {
+  const source = state.source;
+  commit({ busy: true, reports: { reset: null, save: null } });
+  let done;
+  const read = await attempt(readSource(source));
+  if (read.error) {
+    done = unreadableOutcome(source, read.error);
+  } else {
+    const files = read.value;
+    const worked = await attempt(
+      Promise.resolve().then(() => work(source, files, settleAccount(files))),
+    );
+    done = worked.error ? pageFailureOutcome(source, worked.error) : worked.value;
+  }
+  const reports = { reset: null, save: null, [section]: done.report };
+  commit(
+    { ...done.changes, reports, keptAt: section, busy: false },
+    { log: done.log, focus: section },
+  );
+}
+
+function describeChosen(source, files) {
+  const names = [...files.keys()].sort();
+  const where = source.folder ? `From the folder ${source.folder.name}: ` : "Chosen: ";
+  return names.length > 0
+    ? where + names.join(", ") + "."
+    : "None of the chosen files is a game file.";
+}
+
+// Takes what the player chose, a new account, and reads it once to show its
+// files and settings; every press reads it again.
+async function choose(source) {
+  commit({
+    source,
+    known: null,
+    offers: new Map(),
+    undo: null,
+    settings: null,
+    reports: { reset: null, save: null },
+    keptAt: null,
+    busy: true,
+  });
+  const read = await attempt(readSource(source));
+  if (read.error) {
+    commit({ chosen: `${read.error.message}: choose the files again.`, busy: false });
+    return;
+  }
+  const files = read.value;
+  const settings = await attempt(readSettings(files));
+  const changes = { known: files, chosen: describeChosen(source, files), busy: false };
+  if (settings.error) {
+    const text = `zkcfg could not run (${settings.error}). The settings cannot be changed.`;
+    commit({ ...changes, reports: { reset: null, save: { text, failed: true } } });
+    return;
+  }
+  if (settings.value.settings === null) {
+    const failed = outcome(
+      {},
+      runLog(settings.value.result),
+      settingsFailure(settings.value.result),
+      true,
+    );
+    commit({ ...changes, reports: { reset: null, save: failed.report } }, { log: failed.log });
+    return;
+  }
+  commit({ ...changes, settings: settings.value.settings });
 }
 
 async function chooseFolder() {
@@ -593,30 +480,32 @@ async function chooseFolder() {
 }
 
 async function chooseFiles(event) {
-  await choose({ files: [...event.target.files] });
-}
-
-// Where WebAssembly cannot be compiled, nothing on the page can run.
-function refuseToRun() {
-  element("no-wasm").hidden = false;
-  for (const id of ["choose-folder", "choose-files", "reset", "settings", "save"]) {
-    element(id).disabled = true;
-  }
+  const files = [...event.target.files];
+  // Emptied, so that choosing the same files again is a choice too.
+  event.target.value = "";
+  await choose({ files });
 }
 
 function start() {
   const folderPicker = typeof window.showDirectoryPicker === "function";
-  element("folder-choice").hidden = !folderPicker;
-  element("choose-text-folder").hidden = !folderPicker;
-  element("choose-text-files").hidden = folderPicker;
+  // Where WebAssembly cannot be compiled, nothing on the page can run.
   if (!canRunPrograms()) {
-    refuseToRun();
+    commit({ runnable: false, folderPicker });
     return;
   }
+  commit({ folderPicker });
   element("choose-folder").addEventListener("click", chooseFolder);
   element("choose-files").addEventListener("change", chooseFiles);
-  element("reset").addEventListener("click", resetGame);
-  element("save").addEventListener("click", saveSettings);
+  element("reset").addEventListener("click", () => press("reset", resetOutcome));
+  element("save").addEventListener("click", () => press("save", saveOutcome));
+  // The way back is drawn anew with the page: its clicks are heard here.
+  for (const section of SECTIONS) {
+    element(`${section}-kept`).addEventListener("click", (event) => {
+      if (event.target.id === "put-back") {
+        press(section, putBackOutcome);
+      }
+    });
+  }
 }
 
 start();
