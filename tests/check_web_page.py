@@ -3,25 +3,29 @@
 and holds what it does against the default build's programs on the same
 files.
 
-Through the file chooser, on the page opened from disk (file://): the
-sample game reset, a refusal, lower-case names, names that match by case
-twice, a missing map, and the settings from no ZK.CFG, from one whose
-graphics byte is 1 and from one of the wrong size. Through the folder, on
-the page served from 127.0.0.1, with the Origin Private File System's
-folder given where the picker's dialog would answer: a reset written in
-place, a refusal and a failure that write nothing, a save, a party formed
-in the folder after it was chosen, and a write whose second file fails.
-Kept open as a player keeps it: a second reset and a save after it, each
-file changed offered, and a chosen file changed on disk named; after each
-press by the keyboard, at a desktop's and a phone's size, the outcome and
-its links in view and the focus on the button; every control a tap's size;
-a browser that cannot compile WebAssembly told so at once; no WCAG 2 A
-or AA failure found by axe-core in either colour scheme, and Lighthouse's
-scores. The file chooser's cases and the page kept open again in WebKitGTK's
-MiniBrowser (Safari's engine; under Xvfb where there is no display), and
-the file chooser's cases in Debian's Firefox ESR, which has no folder
-picker, driven over WebDriver BiDi by puppeteer-core
-(tests/web/drive_firefox.mjs).
+Through the file chooser, on the page opened from disk (file://), in all
+three engines (Chromium and WebKitGTK's MiniBrowser, Safari's engine, under
+Xvfb where there is no display, over WebDriver; Debian's Firefox ESR over
+WebDriver BiDi by puppeteer-core, tests/web/drive_firefox.mjs), each case a
+plan of steps that perform_plan does, or the Firefox driver: the sample
+game reset, a refusal, lower-case names, names that match by case twice, a
+missing map and one too short, and the settings from no ZK.CFG, from one
+whose graphics byte is 1 and from one of the wrong size; and kept open as a
+player keeps it: several presses offering every file changed, a party
+formed on disk since withdrawing every download, the same files chosen
+again, a setting switched back, a download put in place, ZK.CFG changed
+on disk since it was chosen, and every control disabled while a run works.
+In Chromium through the folder, on the page served from 127.0.0.1, with
+the Origin Private File System's folder given where the picker's dialog
+would answer: a reset written in place, a refusal and a failure that write
+nothing, a save, a party formed in the folder after it was chosen, a save
+after ZK.CFG changed there, the files put back as they were and the way
+back withdrawn once the game changed one, and a write whose second file
+fails to open, to write or to close; after each press by the keyboard, at
+a desktop's and a phone's size, the outcome and its links in view and the
+focus on the button; every control a tap's size; a browser that cannot
+compile WebAssembly told so at once; no WCAG 2 A or AA failure found by
+axe-core in either colour scheme, and Lighthouse's scores.
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
@@ -280,9 +284,14 @@ class Page:
         return self.by_id("log").text
 
     def choose_files(self, folder, names):
+        """Chooses the files and waits until the page has read them. The
+        line that says what is chosen is emptied first: a choice that the
+        page never hears (the same files chosen again) leaves it so."""
+        self.driver.execute_script("document.getElementById('chosen').textContent = ''")
         self.by_id("choose-files").send_keys("\n".join(os.path.join(folder, name)
                                                       for name in names))
-        wait_until("the chosen files", lambda: self.by_id("chosen").text != "No files chosen yet.")
+        wait_until("the chosen files", lambda: self.by_id("chosen").text != ""
+                   and self.by_id("choose-files").is_enabled())
 
     def choose_game(self, folder, names):
         """Chooses the files and waits until their settings are shown."""
@@ -327,6 +336,124 @@ class Page:
             os.remove(path)
         return files
 
+    def look(self):
+        """What the page shows and offers now, as drive_firefox.mjs reports it."""
+        return {"log": self.log(), "chosen": self.by_id("chosen").text,
+                "reset_status": self.by_id("reset-status").text,
+                "save_status": self.by_id("save-status").text,
+                "shown": list(self.settings()), "save_enabled": self.by_id("save").is_enabled(),
+                "put_back": bool(self.driver.find_elements(By.ID, "put-back")),
+                "focus": self.driver.execute_script("return document.activeElement.id"),
+                "downloads": self.download_all()}
+
+    def press_held(self, button):
+        """Presses with the programs held back, and says which controls can
+        be used while the run waits; then lets it go on to its outcome."""
+        before = self.outcomes()
+        self.driver.execute_script(HOLD_RUNS)
+        self.by_id(button).click()
+        wait_until(f"the held run of {button}",
+                   lambda: self.driver.execute_script("return window.zkHeld.length > 0"))
+        usable = self.driver.execute_script(USABLE_CONTROLS)
+        self.driver.execute_script(LET_RUNS_GO)
+        wait_until(f"the outcome of {button}", lambda: self.outcomes() > before)
+        return {"usable_during_run": usable}
+
+
+# Holds every run back: the module's factory waits until let go.
+HOLD_RUNS = """
+window.zkFactory = ZkTools;
+window.zkHeld = [];
+window.ZkTools = (options) =>
+  new Promise((resolve) => window.zkHeld.push(() => resolve(window.zkFactory(options))));
+"""
+
+LET_RUNS_GO = """
+window.ZkTools = window.zkFactory;
+for (const go of window.zkHeld) {
+  go();
+}
+"""
+
+# The controls a player could use now: buttons, switches and the file
+# chooser not disabled, and links and buttons under a press not made inert.
+USABLE_CONTROLS = """
+const usable = [];
+for (const control of document.querySelectorAll("button, input, a[href]")) {
+  if (!control.matches(":disabled") && !control.closest("[inert]")) {
+    usable.push(control.id || control.textContent);
+  }
+}
+return usable;
+"""
+
+
+def rewrite_later(path, content):
+    """Writes the file anew, dated later than before, as the game would."""
+    time.sleep(0.05)
+    with open(path, "wb") as file:
+        file.write(content)
+    later = time.time() + 5
+    os.utime(path, (later, later))
+
+
+def perform_plan(page, plan):
+    """Does one plan's steps in Chromium or WebKit, as drive_firefox.mjs does
+    in Firefox; returns what each "look" and "press held" step found.
+    Steps: ["open"], ["choose", folder, names], ["switch", id],
+    ["press", id], ["press held", id], ["write", path, base64], ["look"]."""
+    found = []
+    for kind, *arguments in plan:
+        if kind == "open":
+            page.reload()
+        elif kind == "choose":
+            page.choose_files(*arguments)
+        elif kind == "switch":
+            page.by_id(arguments[0]).click()
+        elif kind == "press":
+            page.click_and_wait(arguments[0])
+        elif kind == "press held":
+            found.append(page.press_held(arguments[0]))
+        elif kind == "write":
+            rewrite_later(arguments[0], base64.b64decode(arguments[1]))
+        elif kind == "look":
+            found.append(page.look())
+        else:
+            fail(f"no such step: {kind}")
+    return found
+
+
+def perform_in_firefox(page_path, downloads):
+    """Returns a function that does plans in Firefox ESR through
+    drive_firefox.mjs, and the list that its requests are added to."""
+    driver = os.path.dirname(NPM_PACKAGES)
+    if not shutil.which("node") or not os.access("/usr/bin/firefox-esr", os.X_OK):
+        cannot_check("node and Debian's firefox-esr are needed for the Firefox cases")
+    requests = []
+
+    def perform(plans):
+        with tempfile.TemporaryDirectory() as work:
+            # The page scripts of the held runs, as perform_plan runs them.
+            scripts = {"hold": HOLD_RUNS, "go": LET_RUNS_GO, "usable": USABLE_CONTROLS}
+            with open(os.path.join(work, "plans.json"), "w") as file:
+                json.dump({"plans": plans, "scripts": scripts}, file)
+            subprocess.run(["node", os.path.join(driver, "drive_firefox.mjs"), "file://" + page_path,
+                            os.path.join(work, "plans.json"), os.path.join(work, "results.json"),
+                            downloads], check=True, timeout=20 * TIME_LIMIT)
+            with open(os.path.join(work, "results.json")) as file:
+                found = json.load(file)
+        requests.extend(found["requests"])
+        if found["violations"]:
+            fail(f"firefox: the page's policy blocked {found['violations']}")
+        for records in found["results"]:
+            for record in records:
+                if "downloads" in record:
+                    record["downloads"] = {name: base64.b64decode(text)
+                                           for name, text in record["downloads"].items()}
+        return found["results"]
+
+    return perform, requests
+
 
 def log_shows(log, printed):
     """The program's lines stand in the log as they are, in order."""
@@ -342,38 +469,6 @@ def as_in_a_terminal(output, answers):
     for index, piece in enumerate(pieces[1:]):
         shown += "option: " + (lines[index] if index < len(lines) else "") + piece
     return shown
-
-
-# A case through the file chooser: the files chosen, then action: "reset"
-# (Reset the game), "save" (Save settings, after clicking the switches
-# named) or "load" (nothing more). shown is what the switches must show
-# once the files are chosen, None where zkcfg cannot read ZK.CFG.
-def chooser_case(name, files, action, switches=(), shown=None):
-    return {"name": name, "files": files, "action": action, "switches": list(switches),
-            "shown": shown}
-
-
-def perform_over_webdriver(page, cases, folders):
-    """Does the cases in Chromium or WebKit, each on its folder; returns what
-    the page then shows and offers in each, as drive_firefox.mjs does in
-    Firefox."""
-    return [perform_case_over_webdriver(page, case, folder)
-            for case, folder in zip(cases, folders)]
-
-
-def perform_case_over_webdriver(page, case, folder):
-    page.reload()
-    page.choose_files(folder, sorted(case["files"]))
-    wait_until("the settings, or zkcfg's report",
-               lambda: page.by_id("save").is_enabled() or page.outcomes() > 0)
-    shown = list(page.settings())
-    save_enabled = page.by_id("save").is_enabled()
-    if case["action"] != "load":
-        for element in case["switches"]:
-            page.by_id(element).click()
-        page.click_and_wait(case["action"])
-    return {"log": page.log(), "shown": shown, "save_enabled": save_enabled,
-            "downloads": page.download_all()}
 
 
 def zkcfg_answers(switches):
@@ -395,68 +490,221 @@ def expected_run(native, action, files, switches=()):
     return expected
 
 
-def judge_chooser_case(browser, native, case, result):
-    """Holds what the page did in a case against the native programs."""
-    name, files = f"{browser}, file chooser, {case['name']}", case["files"]
-    expected = expected_run(native, case["action"], files, case["switches"])
-    printed = expected["output"] + expected["errors"]
-    if case["action"] != "load" and not log_shows(result["log"], printed):
-        fail(f"{name}: the log shows\n{result['log']}\nnot the program's\n{printed}")
-    if case["shown"] is None:
-        if result["save_enabled"] or not log_shows(result["log"], expected["errors"]):
-            fail(f"{name}: zkcfg's report should stand in the log, and nothing be saved")
-    elif tuple(result["shown"]) != case["shown"]:
-        fail(f"{name}: the switches show {result['shown']}, expected {case['shown']}")
-    wanted = changed_files(files, expected["files"]) if case["action"] != "load" else {}
-    if expected["status"] != 0:
-        wanted = {}
-    if result["downloads"] != wanted:
-        fail(f"{name}: the page offered {sorted(result['downloads'])}, the program changed "
-             f"{sorted(wanted)} (or their bytes differ)")
-    print(f"{name}: as the program does: passed")
+def encoded(content):
+    return base64.b64encode(content).decode()
 
 
-def run_chooser_cases(browser, cases, perform, native):
+def says_it_stopped(status):
+    """A failed run's status says that the program stopped, and that
+    nothing was written."""
+    return "stopped" in status and "nothing was written" in status.lower()
+
+
+# A case through the file chooser: the files chosen, then action: "reset"
+# (Reset the game), "save" (Save settings, after clicking the switches
+# named) or "load" (nothing more); judged against the native programs on
+# the same files. shown is what the switches must show once the files are
+# chosen, None where zkcfg cannot read ZK.CFG.
+def chooser_case(native, name, files, action, switches=(), shown=None):
+    def plan(folder):
+        steps = [["open"], ["choose", folder, sorted(files)], ["look"]]
+        if action != "load":
+            steps += [["switch", element] for element in switches]
+            steps += [["press", action], ["look"]]
+        return steps
+
+    def judge(engine, found):
+        chosen, last = found[0], found[-1]
+        where = f"{engine}, file chooser, {name}"
+        expected = expected_run(native, action, files, switches)
+        printed = expected["output"] + expected["errors"]
+        if action != "load" and not log_shows(last["log"], printed):
+            fail(f"{where}: the log shows\n{last['log']}\nnot the program's\n{printed}")
+        if shown is None:
+            if chosen["save_enabled"] or not log_shows(chosen["log"], expected["errors"]):
+                fail(f"{where}: zkcfg's report should stand in the log, and nothing be saved")
+        elif tuple(chosen["shown"]) != shown:
+            fail(f"{where}: the switches show {chosen['shown']}, expected {shown}")
+        wanted = changed_files(files, expected["files"]) if action != "load" else {}
+        if expected["status"] != 0:
+            wanted = {}
+            status = last["reset_status" if action == "reset" else "save_status"]
+            if not says_it_stopped(status):
+                fail(f"{where}: the program failed, and the status says \"{status}\"")
+        if last["downloads"] != wanted:
+            fail(f"{where}: the page offered {sorted(last['downloads'])}, the program changed "
+                 f"{sorted(wanted)} (or their bytes differ)")
+        print(f"{where}: as the program does: passed")
+
+    return {"name": name, "files": files, "plan": plan, "judge": judge}
+
+
+def unreadable_in(status, name):
+    """Chromium refuses to read a chosen file that changed on disk since it
+    was chosen, and the page says so."""
+    return status.startswith(f"{name} could not be read")
+
+
+def several_presses_case(native, sample):
+    """Kept open as a player keeps it: two resets and a save offer every
+    file changed; a party formed on disk since withdraws them all, whether
+    the engine reads the new bytes (and refuses) or not; the same files
+    chosen again are read; and a save after it offers nothing else."""
+    name = "one page for several presses"
+    party = formed(sample["PARTY.ZKD"])
+    since = dict(sample, **{"PARTY.ZKD": party})
+
+    def plan(folder):
+        choose = ["choose", folder, sorted(sample)]
+        return [["open"], choose, ["press", "reset"], ["look"], ["press", "reset"], ["look"],
+                ["switch", "autosave"], ["press", "save"], ["look"],
+                ["write", os.path.join(folder, "PARTY.ZKD"), encoded(party)],
+                ["press", "reset"], ["look"], choose, ["press", "reset"], ["look"],
+                ["switch", "autosave"], ["press", "save"], ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        first, second, saved, formed_since, chosen_again, saved_again = found
+        reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
+        for press, look in (("first", first), ("second", second)):
+            if look["downloads"] != reset or look["focus"] != "reset":
+                fail(f"{where}: the {press} reset offered {sorted(look['downloads'])}, "
+                     f"the focus on \"{look['focus']}\"")
+        save = changed_files(sample, native.run("zkcfg", [], "2\n4\n", sample)["files"])
+        if saved["downloads"] != dict(reset, **save) or "option: 2\n" not in saved["log"]:
+            fail(f"{where}: after a reset and a save the page offered {sorted(saved['downloads'])}")
+        status = formed_since["reset_status"]
+        read = not unreadable_in(status, "PARTY.ZKD")
+        if read and not status.startswith("Nothing changed: a party is formed"):
+            fail(f"{where}: after a party was formed on disk the status says \"{status}\"")
+        if formed_since["downloads"] or "withdrawn" not in status:
+            fail(f"{where}: after a party was formed on disk {sorted(formed_since['downloads'])} "
+                 f"stay offered, and the status says \"{status}\"")
+        runs = chosen_again["log"].count("> zkreset")
+        if (not chosen_again["reset_status"].startswith("Nothing changed: a party is formed")
+                or runs != formed_since["log"].count("> zkreset") + 1
+                or chosen_again["downloads"]):
+            fail(f"{where}: the same files chosen again and Reset: \"{chosen_again['reset_status']}\"")
+        save_since = changed_files(since, native.run("zkcfg", [], "2\n4\n", since)["files"])
+        if saved_again["downloads"] != save_since:
+            fail(f"{where}: a save after the withdrawn reset offered "
+                 f"{sorted(saved_again['downloads'])}, not {sorted(save_since)}")
+        seen = "read anew, refused" if read else "named, not run"
+        print(f"{where}: every change offered; a party formed since {seen}, every download "
+              "withdrawn; chosen again, read: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def returned_case(native, sample):
+    """A save whose file comes back to the bytes chosen: the earlier
+    download of it is no longer offered."""
+    name = "a setting switched back"
+
+    def plan(folder):
+        return [["open"], ["choose", folder, sorted(sample)], ["switch", "autosave"],
+                ["press", "save"], ["look"], ["switch", "autosave"], ["press", "save"], ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        saved, back = found
+        save = changed_files(sample, native.run("zkcfg", [], "2\n4\n", sample)["files"])
+        if saved["downloads"] != save:
+            fail(f"{where}: the save offered {sorted(saved['downloads'])}")
+        if back["downloads"] or "no file needed changing" not in back["save_status"]:
+            fail(f"{where}: switched back, the page offers {sorted(back['downloads'])} and says "
+                 f"\"{back['save_status']}\"")
+        print(f"{where}: the download of a file back as chosen withdrawn: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def put_in_place_case(native, sample):
+    """A download that the player put in place is done; the others stay."""
+    name = "a download put in place"
+    reset = native.run("zkreset", ["-d"], "", sample)["files"]
+    placed = dict(sample, **{"PARTY.ZKD": reset["PARTY.ZKD"]})
+
+    def plan(folder):
+        return [["open"], ["choose", folder, sorted(sample)], ["press", "reset"],
+                ["write", os.path.join(folder, "PARTY.ZKD"), encoded(reset["PARTY.ZKD"])],
+                ["press", "reset"], ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        status, offered = found[0]["reset_status"], found[0]["downloads"]
+        if unreadable_in(status, "PARTY.ZKD"):
+            if offered:
+                fail(f"{where}: PARTY.ZKD could not be read, yet {sorted(offered)} stay offered")
+            print(f"{where}: the file named, every download withdrawn: passed")
+            return
+        again = changed_files(placed, native.run("zkreset", ["-d"], "", placed)["files"])
+        if offered != again or "PARTY.ZKD holds its download now" not in status:
+            fail(f"{where}: the page offers {sorted(offered)} and says \"{status}\"")
+        print(f"{where}: that download done, the other still offered: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def settings_changed_case(native, sample):
+    """A save after ZK.CFG changed on disk: zkcfg's answers follow the file
+    as now read, not the settings first shown."""
+    name = "ZK.CFG changed on disk since it was chosen"
+    changed = b"\x01\x01\x01\x00"
+    since = dict(sample, **{"ZK.CFG": changed})
+
+    def plan(folder):
+        return [["open"], ["choose", folder, sorted(sample)],
+                ["write", os.path.join(folder, "ZK.CFG"), encoded(changed)],
+                ["press", "save"], ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        status, offered = found[0]["save_status"], found[0]["downloads"]
+        if unreadable_in(status, "ZK.CFG"):
+            print(f"{where}: the file named, nothing run: passed")
+            return
+        # The switches still show the settings chosen: the autosave off.
+        wanted = changed_files(since, native.run("zkcfg", [], "2\n4\n", since)["files"])
+        if offered != wanted:
+            fail(f"{where}: the page offered {sorted(offered)}, not ZK.CFG as the switches show")
+        print(f"{where}: the answers from the file as now read: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def busy_case(sample):
+    """While a run works, nothing on the page can be used."""
+    name = "every control while a run works"
+
+    def plan(folder):
+        return [["open"], ["choose", folder, sorted(sample)], ["press held", "reset"],
+                ["switch", "autosave"], ["press held", "save"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        for press, held in zip(("Reset", "Save"), found):
+            if held["usable_during_run"]:
+                fail(f"{where}: while {press} runs, {held['usable_during_run']} can be used")
+        print(f"{where}: every control disabled: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def run_cases(engine, cases, perform):
+    """Lays out each case's files in a folder of its own, does every plan
+    with perform, and judges what each found."""
     folders = []
     try:
         for case in cases:
             folders.append(tempfile.mkdtemp())
             write_folder(folders[-1], case["files"])
-        for case, result in zip(cases, perform(cases, folders)):
-            judge_chooser_case(browser, native, case, result)
+        plans = [case["plan"](folder) for case, folder in zip(cases, folders)]
+        for case, found in zip(cases, perform(plans)):
+            case["judge"](engine, found)
     finally:
         for folder in folders:
             shutil.rmtree(folder)
-
-
-def perform_in_firefox(page_path, downloads):
-    """Runs the cases in Firefox ESR through drive_firefox.mjs; returns a
-    function that does so, and the list that its requests are added to."""
-    driver = os.path.dirname(NPM_PACKAGES)
-    if not shutil.which("node") or not os.access("/usr/bin/firefox-esr", os.X_OK):
-        cannot_check("node and Debian's firefox-esr are needed for the Firefox cases")
-    requests = []
-
-    def perform(cases, folders):
-        with tempfile.TemporaryDirectory() as work:
-            plan = [{"folder": folder, "names": sorted(case["files"]), "action": case["action"],
-                     "switches": case["switches"]} for case, folder in zip(cases, folders)]
-            with open(os.path.join(work, "plan.json"), "w") as file:
-                json.dump(plan, file)
-            subprocess.run(["node", os.path.join(driver, "drive_firefox.mjs"), "file://" + page_path,
-                            os.path.join(work, "plan.json"), os.path.join(work, "results.json"),
-                            downloads], check=True, timeout=20 * TIME_LIMIT)
-            with open(os.path.join(work, "results.json")) as file:
-                found = json.load(file)
-        requests.extend(found["requests"])
-        for result in found["results"]:
-            if result["violations"]:
-                fail(f"firefox: the page's policy blocked {result['violations']}")
-            result["downloads"] = {name: base64.b64decode(text)
-                                   for name, text in result["downloads"].items()}
-        return found["results"]
-
-    return perform, requests
 
 
 # Every control, by the name that a screen reader gives it.
@@ -589,10 +837,7 @@ def check_party_formed_since_choosing(page, sample):
     """A party formed in the folder after it was chosen is refused."""
     name = "folder, a party formed after choosing"
     choose_folder(page, name, sample)
-    written = page.driver.execute_async_script(
-        WRITE_INTO_FOLDER, "PARTY.ZKD", base64.b64encode(formed(sample["PARTY.ZKD"])).decode())
-    if written is not True:
-        fail(f"{name}: could not form the party: {written}")
+    write_into_folder(page, name, "PARTY.ZKD", formed(sample["PARTY.ZKD"]))
     page.click_and_wait("reset")
     after = {file: content for file, (content, _) in folder_files(page).items()}
     if after != dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])}):
@@ -602,94 +847,134 @@ def check_party_formed_since_choosing(page, sample):
     print(f"{name}: refused, the folder as it was: passed")
 
 
-# Once the reset button is marked, makes the second close of a writable fail.
-FAIL_SECOND_CLOSE = """
+# Once the reset button is marked with a step ("open", "write" or
+# "close"), records every step of the folder's writables, and makes that
+# step fail for the second file.
+FAULTY_WRITER = """
 (() => {
-  const close = FileSystemWritableFileStream.prototype.close;
-  let closes = 0;
-  FileSystemWritableFileStream.prototype.close = function () {
-    if (document.getElementById("reset").dataset.zkFailSecondClose) {
-      closes += 1;
-    }
-    if (closes === 2) {
-      return Promise.reject(new DOMException("the disk is gone", "InvalidStateError"));
-    }
-    return close.call(this);
+  window.zkWriterSteps = [];
+  const fault = () => document.getElementById("reset").dataset.zkFault;
+  const wrap = (prototype, method, step) => {
+    const real = prototype[method];
+    prototype[method] = function (...args) {
+      if (!fault()) {
+        return real.apply(this, args);
+      }
+      window.zkWriterSteps.push(step);
+      if (fault() === step && window.zkWriterSteps.filter((done) => done === step).length === 2) {
+        return Promise.reject(new DOMException("the disk is gone", "InvalidStateError"));
+      }
+      return real.apply(this, args);
+    };
   };
+  wrap(FileSystemFileHandle.prototype, "createWritable", "open");
+  wrap(FileSystemWritableFileStream.prototype, "write", "write");
+  wrap(FileSystemWritableFileStream.prototype, "close", "close");
 })();
 """
 
 
 def check_folder_write_failing(url, downloads, native, sample):
-    """A reset whose second file cannot be closed: the first is replaced,
-    the second stays as it was, and the status says which is which."""
-    name = "folder, a write failing at its second file"
-    page = Page(url, downloads, before_page=FAIL_SECOND_CLOSE)
+    """A reset whose second file cannot be opened, written or closed: every
+    file is written before the first is closed, so only a failed close can
+    leave one file replaced; the status names the files replaced and those
+    as they were."""
+    page = Page(url, downloads, before_page=FAULTY_WRITER)
+    expected = native.run("zkreset", ["-d"], "", sample)["files"]
+    written = sorted(changed_files(sample, expected))
     try:
-        choose_folder(page, name, sample)
-        page.driver.execute_script("document.getElementById('reset').dataset.zkFailSecondClose = 1")
-        page.click_and_wait("reset")
-        expected = native.run("zkreset", ["-d"], "", sample)["files"]
-        after = {file: content for file, (content, _) in folder_files(page).items()}
-        replaced = [file for file in after if after[file] == expected[file] != sample[file]]
-        kept = [file for file in after if after[file] == sample[file] != expected[file]]
-        if len(replaced) != 1 or len(kept) != 1:
-            fail(f"{name}: replaced {replaced}, as they were {kept}: one of each expected")
-        status = page.by_id("reset-status").text
-        if f"Replaced: {replaced[0]}." not in status or f"As they were: {kept[0]}." not in status:
-            fail(f"{name}: the status says \"{status}\"")
-        print(f"{name}: {replaced[0]} replaced, {kept[0]} as it was, both said: passed")
+        for fault in ("open", "write", "close"):
+            name = f"folder, a write failing at its second file's {fault}"
+            choose_folder(page, name, sample)
+            page.driver.execute_script(
+                f"document.getElementById('reset').dataset.zkFault = '{fault}'")
+            page.click_and_wait("reset")
+            steps = page.driver.execute_script("return window.zkWriterSteps")
+            if "close" in steps and "write" in steps[steps.index("close"):]:
+                fail(f"{name}: a file was closed before every file was written: {steps}")
+            after = {file: content for file, (content, _) in folder_files(page).items()}
+            replaced = [file for file in written if after[file] == expected[file]]
+            kept = [file for file in written if after[file] == sample[file]]
+            status = page.by_id("reset-status").text
+            if fault == "close":
+                wanted = (1, 1)
+                said = (f"Replaced: {replaced[0]}." in status if replaced else False,
+                        f"As they were: {kept[0]}." in status if kept else False)
+            else:
+                wanted = (0, len(written))
+                said = ("Replaced: none." in status,
+                        all(file in status.split("As they were:")[-1] for file in written))
+            if (len(replaced), len(kept)) != wanted or not all(said):
+                fail(f"{name}: replaced {replaced}, as they were {kept}; the status says "
+                     f"\"{status}\"")
+            print(f"{name}: {len(replaced)} replaced, {len(kept)} as they were, both said: passed")
     finally:
         page.close()
 
 
-def rewrite_later(folder, files):
-    """Writes the files anew, later than before, as the game would."""
-    time.sleep(0.05)
-    write_folder(folder, files)
-    later = time.time() + 5
-    for file in files:
-        os.utime(os.path.join(folder, file), (later, later))
+def check_settings_changed_in_folder(page, native, sample):
+    """A save after ZK.CFG changed in the folder since it was chosen: the
+    answers follow the file as now read."""
+    name = "folder, a save after ZK.CFG changed since choosing"
+    choose_folder(page, name, sample)
+    changed = b"\x01\x01\x01\x00"
+    write_into_folder(page, name, "ZK.CFG", changed)
+    page.click_and_wait("save")
+    since = dict(sample, **{"ZK.CFG": changed})
+    wanted = native.run("zkcfg", [], "2\n4\n", since)["files"]
+    after = {file: content for file, (content, _) in folder_files(page).items()}
+    if after != wanted:
+        fail(f"{name}: ZK.CFG holds {list(after['ZK.CFG'])}, not {list(wanted['ZK.CFG'])}")
+    print(f"{name}: the answers from the file as now read: passed")
 
 
-def check_presses_in_one_page(page, native, sample):
-    """Keeping the page open: two resets, then a save, on the same choice;
-    then a chosen file changed on disk."""
-    name = "file chooser, one page for several presses"
-    with game_folder(sample) as folder:
-        page.reload()
-        page.choose_game(folder, sorted(sample))
-        reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
-        for press in ("first", "second"):
-            page.click_and_wait("reset")
-            if page.download_all() != reset:
-                fail(f"{name}: the {press} reset offered other files than the program changes")
-        page.by_id("autosave").click()
-        page.click_and_wait("save")
-        saved = native.run("zkcfg", [], "2\n4\n", sample)
-        if "option: 2\n" not in page.log():
-            fail(f"{name}: the answer 2 does not stand after zkcfg's prompt in the log")
-        offered = page.download_all()
-        if offered != dict(reset, **changed_files(sample, saved["files"])):
-            fail(f"{name}: after a reset and a save the page offered {sorted(offered)}")
-        print(f"{name} ({page.engine}): a second reset and a save offer every changed file: passed")
+def write_into_folder(page, name, file, content):
+    written = page.driver.execute_async_script(WRITE_INTO_FOLDER, file, encoded(content))
+    if written is not True:
+        fail(f"{name}: could not write {file} into the folder: {written}")
 
-        # A party formed since in a chosen file: Chromium refuses to read a
-        # file changed since it was chosen, and the page names it and runs
-        # nothing; a browser that reads the new bytes runs on them, and so
-        # refuses.
-        rewrite_later(folder, {"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
-        page.click_and_wait("reset")
-        status = page.by_id("reset-status").text
-        if status.startswith("PARTY.ZKD could not be read"):
-            if "Choose the files again" not in status or page.log().count("> zkreset") != 2:
-                fail(f"{name}: zkreset ran, or the status does not ask to choose again")
-            seen = "named, and nothing runs"
-        elif status.startswith("Nothing changed: a party is formed"):
-            seen = "read anew, and the party refused"
-        else:
-            fail(f"{name}: after a party was formed on disk the status says \"{status}\"")
-        print(f"{name} ({page.engine}): a chosen file changed on disk is {seen}: passed")
+
+def folder_bytes(page):
+    return {file: content for file, (content, _) in folder_files(page).items()}
+
+
+def check_putting_back(page, native, sample):
+    """After a reset or a save written into the folder, the files can be put
+    back as they were, byte for byte (a file the save made is removed),
+    until the game changes one of them: then the way back is withdrawn."""
+    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    for name, files, switches, button in (
+            ("folder, a reset put back", sample, [], "reset"),
+            ("folder, a save that made ZK.CFG put back", no_settings, ["autosave"], "save")):
+        choose_folder(page, name, files)
+        for element in switches:
+            page.by_id(element).click()
+        page.click_and_wait(button)
+        if folder_bytes(page) == files or not page.driver.find_elements(By.ID, "put-back"):
+            fail(f"{name}: the {button} wrote nothing, or offers no way back")
+        page.click_and_wait("put-back")
+        status = page.by_id(f"{button}-status").text
+        focused = page.driver.execute_script("return document.activeElement.id")
+        if folder_bytes(page) != files or not status.startswith("Put back: "):
+            fail(f"{name}: the folder holds {sorted(folder_bytes(page))}, the status says "
+                 f"\"{status}\"")
+        if page.driver.find_elements(By.ID, "put-back") or focused != button:
+            fail(f"{name}: the way back is still offered, or the focus is on \"{focused}\"")
+        print(f"{name}: byte for byte: passed")
+
+    name = "folder, the way back once the game changed a file"
+    choose_folder(page, name, sample)
+    page.click_and_wait("reset")
+    party = formed(sample["PARTY.ZKD"])
+    write_into_folder(page, name, "PARTY.ZKD", party)
+    page.click_and_wait("reset")
+    status = page.by_id("reset-status").text
+    reset = native.run("zkreset", ["-d"], "", sample)["files"]
+    if "the way back is withdrawn" not in status or page.driver.find_elements(By.ID, "put-back"):
+        fail(f"{name}: the status says \"{status}\", and the way back stays")
+    if folder_bytes(page) != dict(reset, **{"PARTY.ZKD": party}):
+        fail(f"{name}: the folder no longer holds the game's changes")
+    print(f"{name}: withdrawn, and said: passed")
 
 
 def in_view(page, element_id):
@@ -720,7 +1005,7 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
             button.send_keys(Keys.ENTER)
             wait_until("the outcome of Enter", lambda: page.outcomes() > before)
             focused = page.driver.execute_script("return document.activeElement.id")
-            if focused not in ("reset", "reset-status"):
+            if focused != "reset":
                 fail(f"{name}: after Enter number {press + 1} the focus is on \"{focused}\"")
             for shown in ("reset-status", "download-links"):
                 if not in_view(page, shown):
@@ -843,20 +1128,30 @@ def main():
     no_settings = {name: content for name, content in sample.items() if name != "ZK.CFG"}
     defaults = (True, False, True)
     cases = [
-        chooser_case("the sample game", sample, "reset", shown=defaults),
-        chooser_case("a party formed", party_formed, "reset", shown=defaults),
-        chooser_case("lower-case names",
+        chooser_case(native, "the sample game", sample, "reset", shown=defaults),
+        chooser_case(native, "a party formed", party_formed, "reset", shown=defaults),
+        chooser_case(native, "lower-case names",
                      {name.lower(): content for name, content in no_settings.items()},
                      "reset", shown=defaults),
-        chooser_case("two names for the party file, neither exact",
+        chooser_case(native, "two names for the party file, neither exact",
                      {"Party.zkd": sample["PARTY.ZKD"], "party.zkd": sample["PARTY.ZKD"],
                       "KORVALD.ZKD": sample["KORVALD.ZKD"]}, "reset", shown=defaults),
-        chooser_case("no map", {"PARTY.ZKD": sample["PARTY.ZKD"]}, "reset", shown=defaults),
-        chooser_case("no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults),
-        chooser_case("a graphics byte of 1", dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}),
-                     "save", ["midi-music"], shown=(False, False, True)),
-        chooser_case("a ZK.CFG of 5 bytes",
+        chooser_case(native, "no map", {"PARTY.ZKD": sample["PARTY.ZKD"]}, "reset",
+                     shown=defaults),
+        chooser_case(native, "a map too short", dict(sample, **{"KORVALD.ZKD": bytes(100)}),
+                     "reset", shown=defaults),
+        chooser_case(native, "no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults),
+        chooser_case(native, "a graphics byte of 1",
+                     dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}), "save",
+                     ["midi-music"], shown=(False, False, True)),
+        chooser_case(native, "a ZK.CFG of 5 bytes",
                      dict(no_settings, **{"ZK.CFG": b"\x01\x00\x01\x00\x00"}), "load"),
+        # Kept open as a player keeps it.
+        several_presses_case(native, sample),
+        returned_case(native, sample),
+        put_in_place_case(native, sample),
+        settings_changed_case(native, sample),
+        busy_case(sample),
     ]
     downloads = tempfile.mkdtemp()
     served = tempfile.mkdtemp()
@@ -865,8 +1160,7 @@ def main():
         page = Page("file://" + page_path, downloads)
         pages.append(page)
         check_accessible_names(page)
-        run_chooser_cases("chromium", cases, functools.partial(perform_over_webdriver, page),
-                          native)
+        run_cases("chromium", cases, lambda plans: [perform_plan(pages[0], plan) for plan in plans])
 
         shutil.copy(page_path, os.path.join(served, "page.html"))
         server = serve(served)
@@ -878,8 +1172,9 @@ def main():
         check_folder_run(page, native, "a save that makes ZK.CFG", no_settings, "save",
                          ["autosave"])
         check_party_formed_since_choosing(page, sample)
+        check_settings_changed_in_folder(page, native, sample)
+        check_putting_back(page, native, sample)
         check_folder_write_failing(page.url, downloads, native, sample)
-        check_presses_in_one_page(pages[0], native, sample)
         check_accessibility(page_path, downloads, sample)
         check_lighthouse(page.url)
         check_without_webassembly(page_path, downloads)
@@ -890,9 +1185,7 @@ def main():
         # iPad: no folder picker, and no window as narrow as a phone's.
         page = Page("file://" + page_path, downloads, size=(1280, 900), engine="webkit")
         pages.append(page)
-        run_chooser_cases("webkit", cases, functools.partial(perform_over_webdriver, page),
-                          native)
-        check_presses_in_one_page(page, native, sample)
+        run_cases("webkit", cases, lambda plans: [perform_plan(pages[2], plan) for plan in plans])
     finally:
         for page in pages:
             page.close()
@@ -908,7 +1201,7 @@ def main():
     # Firefox has no folder picker: the file chooser's cases alone.
     try:
         perform, firefox_requests = perform_in_firefox(page_path, downloads)
-        run_chooser_cases("firefox", cases, perform, native)
+        run_cases("firefox", cases, perform)
     finally:
         shutil.rmtree(downloads)
 

@@ -1,15 +1,19 @@
 // Drives the web page in Debian's Firefox ESR (headless, over WebDriver
-// BiDi, with no driver program) through a plan of file chooser cases, for
+// BiDi, with no driver program) through plans of file chooser steps, for
 // tests/check_web_page.py, which judges what this reports.
-// Usage: node drive_firefox.mjs PAGE_URL PLAN.json RESULTS.json DOWNLOAD_DIR
-// Each case of the plan: {folder, names, action, switches}, action being
-// "reset", "save" (after clicking the switches named) or "load".
-import { existsSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+// Usage: node drive_firefox.mjs PAGE_URL PLANS.json RESULTS.json DOWNLOAD_DIR
+// PLANS.json: { plans, scripts }. Each plan is a list of steps, as
+// perform_plan in check_web_page.py takes them: ["open"], ["choose", folder,
+// names], ["switch", id], ["press", id], ["press held", id], ["write",
+// path, base64] and ["look"]; scripts are the page scripts that hold runs
+// back ("hold"), let them go ("go") and list the usable controls ("usable").
+import { existsSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
 
 const TIME_LIMIT = 120_000; // milliseconds, for any one wait
-const [url, planPath, resultsPath, downloads] = process.argv.slice(2);
+const [url, plansPath, resultsPath, downloads] = process.argv.slice(2);
+const { plans, scripts } = JSON.parse(readFileSync(plansPath, "utf8"));
 
 // Collects what the page's policy blocks, from before the page's own scripts.
 function watchForViolations() {
@@ -17,6 +21,11 @@ function watchForViolations() {
   document.addEventListener("securitypolicyviolation", (event) => {
     window.violations.push(`${event.violatedDirective} ${event.blockedURI}`);
   });
+}
+
+// A script as WebDriver runs one: the body of a function, run in the page.
+function inPage(script) {
+  return new Function(script);
 }
 
 async function waitForFile(file) {
@@ -37,30 +46,67 @@ async function outcomes(page) {
   return page.$$eval("#log .outcome", (found) => found.length);
 }
 
-async function perform(page, step) {
-  await page.goto(url);
+// Chooses the files; the line that says what is chosen is emptied first, so
+// that a choice the page never hears leaves it so.
+async function choose(page, folder, names) {
+  await page.$eval("#chosen", (line) => {
+    line.textContent = "";
+  });
   const input = await page.$("#choose-files");
-  await input.uploadFile(...step.names.map((name) => path.join(step.folder, name)));
-  // Chosen, and the settings read: the switches can be saved, or zkcfg's
-  // report says why not.
+  await input.uploadFile(...names.map((name) => path.join(folder, name)));
   await page.waitForFunction(
-    () => !document.getElementById("save").disabled || document.querySelector("#log .outcome"),
+    () =>
+      document.getElementById("chosen").textContent !== "" &&
+      !document.getElementById("choose-files").disabled,
     { timeout: TIME_LIMIT },
   );
-  const shown = await page.$$eval("#settings input", (boxes) => boxes.map((box) => box.checked));
-  const saveEnabled = await page.$eval("#save", (button) => !button.disabled);
+}
+
+async function press(page, id) {
   const before = await outcomes(page);
-  if (step.action !== "load") {
-    for (const id of step.switches) {
-      await page.click(`#${id}`);
-    }
-    await page.click(`#${step.action}`);
-    await page.waitForFunction(
-      (count) => document.querySelectorAll("#log .outcome").length > count,
-      { timeout: TIME_LIMIT },
-      before,
-    );
-  }
+  await page.click(`#${id}`);
+  await page.waitForFunction(
+    (count) => document.querySelectorAll("#log .outcome").length > count,
+    { timeout: TIME_LIMIT },
+    before,
+  );
+}
+
+async function pressHeld(page, id) {
+  const before = await outcomes(page);
+  await page.evaluate(inPage(scripts.hold));
+  await page.click(`#${id}`);
+  await page.waitForFunction(() => window.zkHeld.length > 0, { timeout: TIME_LIMIT });
+  const usable = await page.evaluate(inPage(scripts.usable));
+  await page.evaluate(inPage(scripts.go));
+  await page.waitForFunction(
+    (count) => document.querySelectorAll("#log .outcome").length > count,
+    { timeout: TIME_LIMIT },
+    before,
+  );
+  return { usable_during_run: usable };
+}
+
+// Writes the file anew, dated later than before, as the game would.
+async function writeLater(file, text) {
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  writeFileSync(file, Buffer.from(text, "base64"));
+  const later = Date.now() / 1000 + 5;
+  utimesSync(file, later, later);
+}
+
+async function look(page) {
+  const text = (id) => page.$eval(`#${id}`, (found) => found.textContent);
+  const seen = {
+    log: await page.$eval("#log", (log) => log.innerText),
+    chosen: await text("chosen"),
+    reset_status: await text("reset-status"),
+    save_status: await text("save-status"),
+    shown: await page.$$eval("#settings input", (boxes) => boxes.map((box) => box.checked)),
+    save_enabled: await page.$eval("#save", (button) => !button.disabled),
+    put_back: (await page.$("#put-back")) !== null,
+    focus: await page.evaluate(() => document.activeElement.id),
+  };
   const files = {};
   for (const link of await page.$$("#download-links a")) {
     const name = await link.evaluate((element) => element.download);
@@ -70,13 +116,34 @@ async function perform(page, step) {
     files[name] = readFileSync(file).toString("base64");
     rmSync(file);
   }
-  return {
-    log: await page.$eval("#log", (log) => log.innerText),
-    shown,
-    save_enabled: saveEnabled,
-    downloads: files,
-    violations: await page.evaluate(() => window.violations),
-  };
+  return { ...seen, downloads: files };
+}
+
+// Does a plan's steps; returns what each "look" and "press held" found, and
+// adds what the policy blocked in each page opened to violations.
+async function perform(page, plan, violations) {
+  const found = [];
+  for (const [kind, ...args] of plan) {
+    if (kind === "open") {
+      violations.push(...(await page.evaluate(() => window.violations || [])));
+      await page.goto(url);
+    } else if (kind === "choose") {
+      await choose(page, ...args);
+    } else if (kind === "switch") {
+      await page.click(`#${args[0]}`);
+    } else if (kind === "press") {
+      await press(page, args[0]);
+    } else if (kind === "press held") {
+      found.push(await pressHeld(page, args[0]));
+    } else if (kind === "write") {
+      await writeLater(...args);
+    } else if (kind === "look") {
+      found.push(await look(page));
+    } else {
+      throw new Error(`no such step: ${kind}`);
+    }
+  }
+  return found;
 }
 
 const browser = await puppeteer.launch({
@@ -96,10 +163,12 @@ try {
   page.on("request", (request) => requests.push(request.url()));
   await page.evaluateOnNewDocument(watchForViolations);
   const results = [];
-  for (const step of JSON.parse(readFileSync(planPath, "utf8"))) {
-    results.push(await perform(page, step));
+  const violations = [];
+  for (const plan of plans) {
+    results.push(await perform(page, plan, violations));
+    violations.push(...(await page.evaluate(() => window.violations || [])));
   }
-  writeFileSync(resultsPath, JSON.stringify({ results, requests }));
+  writeFileSync(resultsPath, JSON.stringify({ results, requests, violations }));
 } finally {
   await browser.close();
 }
