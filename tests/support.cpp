@@ -277,8 +277,22 @@ int spawn_and_wait(const std::string &program, const std::string &directory,
                             ? startup.hStdOutput
                             : open_inheritable(errors_path, GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, directory.c_str(), &startup, &process);
+    // Wine on a loaded machine now and then fails to start a process at all,
+    // with ERROR_INTERNAL_ERROR, before the program runs (seen on 2 cores, in
+    // about one suite in three): such a start is tried again.
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 5 && started == FALSE; ++attempt) {
+        started = CreateProcessA(nullptr, command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 directory.c_str(), &startup, &process);
+        start_error = started != FALSE ? 0 : GetLastError();
+        if (start_error != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
+    if (started == FALSE) {
+        ADD_FAILURE() << program << " could not be started: Windows error " << start_error;
+    }
     DWORD exit_code = 0;
     std::string breach;
     if (started) {
