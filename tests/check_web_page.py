@@ -691,6 +691,28 @@ def busy_case(sample):
     return {"name": name, "files": sample, "plan": plan, "judge": judge}
 
 
+def in_background(work):
+    """Starts work in a thread of its own; returns a function that waits
+    for it to end and passes its failure on."""
+    ended = {}
+
+    def run():
+        try:
+            work()
+        except BaseException as error:  # fail() ends the thread with SystemExit
+            ended["error"] = error
+
+    thread = threading.Thread(target=run)
+    thread.start()
+
+    def wait():
+        thread.join()
+        if "error" in ended:
+            raise ended["error"]
+
+    return wait
+
+
 def run_cases(engine, cases, perform):
     """Lays out each case's files in a folder of its own, does every plan
     with perform, and judges what each found."""
@@ -1155,6 +1177,11 @@ def main():
     ]
     downloads = tempfile.mkdtemp()
     served = tempfile.mkdtemp()
+    # Firefox, which has no folder picker, does the file chooser's cases
+    # meanwhile, into a downloads folder of its own: the browsers mostly wait.
+    firefox_downloads = tempfile.mkdtemp()
+    perform, firefox_requests = perform_in_firefox(page_path, firefox_downloads)
+    firefox_done = in_background(lambda: run_cases("firefox", cases, perform))
     pages = []
     try:
         page = Page("file://" + page_path, downloads)
@@ -1198,12 +1225,11 @@ def main():
     if blocked:
         fail(f"the page's policy blocked {sorted(set(blocked))}")
 
-    # Firefox has no folder picker: the file chooser's cases alone.
     try:
-        perform, firefox_requests = perform_in_firefox(page_path, downloads)
-        run_cases("firefox", cases, perform)
+        firefox_done()
     finally:
         shutil.rmtree(downloads)
+        shutil.rmtree(firefox_downloads)
 
     # Nothing but the page itself was asked for. blob: links are the page's
     # own downloads, and data: is no request that leaves the computer (Firefox
