@@ -812,9 +812,14 @@ def check_folder_run(page, native, name, files, button, switches=()):
     if {file: content for file, (content, _) in after.items()} != expected["files"]:
         fail(f"folder, {name}: the folder holds other bytes than the native run leaves")
     written = {file for file in after if before.get(file) != after[file]}
+    status = page.by_id(f"{button}-status").text
     if expected["status"] != 0 or not changed_files(files, expected["files"]):
         if written:
             fail(f"folder, {name}: the page wrote {sorted(written)} though nothing changed")
+    # What was written is said, and nothing that was written is denied.
+    elif ("written into the game folder" not in status or "nothing was written" in status.lower()
+          or not all(file in status for file in written)):
+        fail(f"folder, {name}: {sorted(written)} written, and the status says \"{status}\"")
     print(f"folder, {name}: in place, as the native run: passed")
 
 
@@ -1182,6 +1187,18 @@ def main():
     firefox_downloads = tempfile.mkdtemp()
     perform, firefox_requests = perform_in_firefox(page_path, firefox_downloads)
     firefox_done = in_background(lambda: run_cases("firefox", cases, perform))
+
+    # WebKit, the engine of Safari and of every browser on an iPhone or iPad
+    # (no folder picker, and no window as narrow as a phone's), meanwhile too:
+    # its downloads are read from the page, not from a folder.
+    def webkit_cases():
+        page = Page("file://" + page_path, downloads, size=(1280, 900), engine="webkit")
+        try:
+            run_cases("webkit", cases, lambda plans: [perform_plan(page, plan) for plan in plans])
+        finally:
+            page.close()
+
+    webkit_done = in_background(webkit_cases)
     pages = []
     try:
         page = Page("file://" + page_path, downloads)
@@ -1207,12 +1224,7 @@ def main():
         check_without_webassembly(page_path, downloads)
         for size in ((1280, 900), (390, 844)):
             check_where_a_player_looks(page_path, downloads, sample, size)
-
-        # WebKit, the engine of Safari and of every browser on an iPhone or
-        # iPad: no folder picker, and no window as narrow as a phone's.
-        page = Page("file://" + page_path, downloads, size=(1280, 900), engine="webkit")
-        pages.append(page)
-        run_cases("webkit", cases, lambda plans: [perform_plan(pages[2], plan) for plan in plans])
+        webkit_done()
     finally:
         for page in pages:
             page.close()
