@@ -7,13 +7,14 @@
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
 
+usage="usage: check_hardening.sh fortified|unfortified PROGRAM..."
 case ${1:-} in
 fortified) fortified=true ;;
 unfortified) fortified=false ;;
-*) fail "usage: check_hardening.sh fortified|unfortified PROGRAM..." ;;
+*) fail "$usage" ;;
 esac
 shift
-[ "$#" -gt 0 ] || fail "usage: check_hardening.sh fortified|unfortified PROGRAM..."
+[ "$#" -gt 0 ] || fail "$usage"
 command -v readelf >/dev/null 2>&1 || cannot_check "readelf (binutils) is not installed"
 # Each listing is read whole before it is searched, and searched from a
 # here-string: grep -q that stops at the first match would break a pipe,

@@ -798,6 +798,11 @@ def folder_files(page):
     return {name: (base64.b64decode(text), modified) for name, (text, modified) in found.items()}
 
 
+def folder_bytes(page):
+    """The folder's files, their bytes only."""
+    return {file: content for file, (content, _) in folder_files(page).items()}
+
+
 def check_folder_run(page, native, name, files, button, switches=()):
     choose_folder(page, name, files, with_settings=button == "save")
     before = folder_files(page)
@@ -866,7 +871,7 @@ def check_party_formed_since_choosing(page, sample):
     choose_folder(page, name, sample)
     write_into_folder(page, name, "PARTY.ZKD", formed(sample["PARTY.ZKD"]))
     page.click_and_wait("reset")
-    after = {file: content for file, (content, _) in folder_files(page).items()}
+    after = folder_bytes(page)
     if after != dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])}):
         fail(f"{name}: the page changed the folder")
     if "a party is formed" not in page.by_id("reset-status").text:
@@ -919,7 +924,7 @@ def check_folder_write_failing(url, downloads, native, sample):
             steps = page.driver.execute_script("return window.zkWriterSteps")
             if "close" in steps and "write" in steps[steps.index("close"):]:
                 fail(f"{name}: a file was closed before every file was written: {steps}")
-            after = {file: content for file, (content, _) in folder_files(page).items()}
+            after = folder_bytes(page)
             replaced = [file for file in written if after[file] == expected[file]]
             kept = [file for file in written if after[file] == sample[file]]
             status = page.by_id("reset-status").text
@@ -949,7 +954,7 @@ def check_settings_changed_in_folder(page, native, sample):
     page.click_and_wait("save")
     since = dict(sample, **{"ZK.CFG": changed})
     wanted = native.run("zkcfg", [], "2\n4\n", since)["files"]
-    after = {file: content for file, (content, _) in folder_files(page).items()}
+    after = folder_bytes(page)
     if after != wanted:
         fail(f"{name}: ZK.CFG holds {list(after['ZK.CFG'])}, not {list(wanted['ZK.CFG'])}")
     print(f"{name}: the answers from the file as now read: passed")
@@ -959,10 +964,6 @@ def write_into_folder(page, name, file, content):
     written = page.driver.execute_async_script(WRITE_INTO_FOLDER, file, encoded(content))
     if written is not True:
         fail(f"{name}: could not write {file} into the folder: {written}")
-
-
-def folder_bytes(page):
-    return {file: content for file, (content, _) in folder_files(page).items()}
 
 
 def check_putting_back(page, native, sample):

@@ -132,6 +132,22 @@ function unreadableOutcome(source, error) {
   );
 }
 
+// A run that ended with a report: the program stopped, and its report says
+// why; the page keeps nothing of it.
+function stoppedText(program, result) {
+  return `${program} stopped, and nothing was written: ${result.errors.trim()}`;
+}
+
+// A folder write that failed part way: which files got their new bytes and
+// which kept what they held, in the words given for each.
+function folderWriteFailure(failed, written, done, kept) {
+  const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
+  return (
+    `${failed} (${written.error.message}). ${done}: ${replaced}. ` +
+    `${kept}: ${listNames(written.untouched)}.`
+  );
+}
+
 function notRunOutcome(account, error) {
   return outcome(account, [], `The program could not run (${error}). Nothing was written.`, true);
 }
@@ -173,10 +189,12 @@ async function keepInFolder(run, made, account, log) {
       : account.undo;
   const changes = { ...account, known, undo };
   if (written.error) {
-    const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
-    const text =
-      `Writing into the folder failed (${written.error.message}). ` +
-      `Replaced: ${replaced}. As they were: ${listNames(written.untouched)}.`;
+    const text = folderWriteFailure(
+      "Writing into the folder failed",
+      written,
+      "Replaced",
+      "As they were",
+    );
     return { kept: false, ...outcome(changes, log, text, true) };
   }
   const names = listNames([...made.keys()]);
@@ -234,7 +252,7 @@ function resetFailure(source, files, result) {
       "press Reset again. Nothing was written."
     );
   }
-  return `zkreset stopped, and nothing was written: ${result.errors.trim()}`;
+  return stoppedText("zkreset", result);
 }
 
 async function resetOutcome(source, files, account) {
@@ -291,10 +309,7 @@ async function readSettings(files) {
 }
 
 function settingsFailure(result) {
-  return (
-    `zkcfg stopped, and nothing was written: ${result.errors.trim()} ` +
-    "The settings cannot be changed."
-  );
+  return `${stoppedText("zkcfg", result)} The settings cannot be changed.`;
 }
 
 // The menu answers that switch what differs from the file's settings, as
@@ -327,12 +342,7 @@ async function saveOutcome(source, files, account) {
   const result = ran.value;
   const log = runLog(result);
   if (result.status !== 0) {
-    return outcome(
-      account,
-      log,
-      `zkcfg stopped, and nothing was written: ${result.errors.trim()}`,
-      true,
-    );
+    return outcome(account, log, stoppedText("zkcfg", result), true);
   }
   const run = {
     source,
@@ -371,10 +381,12 @@ async function putBackOutcome(source, files, account) {
       : null;
   const changes = { ...account, known, undo: rest };
   if (written.error) {
-    const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
-    const text =
-      `Putting the files back failed (${written.error.message}). Put back: ${replaced}. ` +
-      `As the page wrote them: ${listNames(written.untouched)}.`;
+    const text = folderWriteFailure(
+      "Putting the files back failed",
+      written,
+      "Put back",
+      "As the page wrote them",
+    );
     return outcome(changes, [], text, true);
   }
   const names = written.replaced;
