@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs each fuzz target for a bounded time from its seed corpus, as many
-# targets at a time as there are cores (each is one process on one core, so
-# each gets the same time as when run alone). Any finding (a crash, a
-# sanitizer report or a broken property) fails the run; the input that
-# caused it is kept in BUILD_DIR/fuzz-findings.
+# Runs every fuzz target at once from its seed corpus, each one process,
+# for a bounded time: SECONDS where each has a core of its own, longer
+# where they share fewer cores, so that each gets about SECONDS of a core's
+# time either way and no core waits idle. Any finding (a crash, a sanitizer
+# report or a broken property) fails the run; the input that caused it is
+# kept in BUILD_DIR/fuzz-findings.
 set -euo pipefail
 
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS]}
@@ -11,13 +12,17 @@ seconds=${2:-30}
 source_dir=$(cd "$(dirname "$0")" && pwd)
 findings="$build/fuzz-findings"
 mkdir -p "$findings"
+targets=(map answer config)
+cores=$(nproc)
+[ "$cores" -le "${#targets[@]}" ] || cores=${#targets[@]}
+run_for=$(((seconds * ${#targets[@]} + cores - 1) / cores))
 
 # Fuzzes one target; its log is BUILD_DIR/fuzz-findings/fuzz_TARGET.log.
 fuzz() {
     local target=$1 corpus scratch fuzzer_status=0
     corpus=$(mktemp -d)
     scratch=$(mktemp -d)
-    TMPDIR="$scratch" "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -max_len=20000 -timeout=10 \
+    TMPDIR="$scratch" "$build/fuzz/fuzz_$target" -max_total_time="$run_for" -max_len=20000 -timeout=10 \
         -print_final_stats=1 -artifact_prefix="$findings/fuzz_$target-" \
         "$corpus" "$source_dir/corpus/$target" >"$findings/fuzz_$target.log" 2>&1 || fuzzer_status=$?
     rm -rf "$corpus" "$scratch"
@@ -40,19 +45,12 @@ report_one() {
     fi
 }
 
-running=0
-for target in map answer config; do
-    if [ "$running" -ge "$(nproc)" ]; then
-        report_one
-        running=$((running - 1))
-    fi
-    echo "fuzz_$target: $seconds seconds"
+for target in "${targets[@]}"; do
+    echo "fuzz_$target: $run_for seconds, ${#targets[@]} targets on $cores cores"
     fuzz "$target" &
     target_of[$!]=$target
-    running=$((running + 1))
 done
-while [ "$running" -gt 0 ]; do
+for _ in "${targets[@]}"; do
     report_one
-    running=$((running - 1))
 done
 exit "$status"
