@@ -490,6 +490,12 @@ def expected_run(native, action, files, switches=()):
     return expected
 
 
+def changed_by(native, action, files, switches=()):
+    """The files that the native program changes for a press, with their new
+    bytes."""
+    return changed_files(files, expected_run(native, action, files, switches)["files"])
+
+
 def encoded(content):
     return base64.b64encode(content).decode()
 
@@ -565,12 +571,12 @@ def several_presses_case(native, sample):
     def judge(engine, found):
         where = f"{engine}, file chooser, {name}"
         first, second, saved, formed_since, chosen_again, saved_again = found
-        reset = changed_files(sample, native.run("zkreset", ["-d"], "", sample)["files"])
+        reset = changed_by(native, "reset", sample)
         for press, look in (("first", first), ("second", second)):
             if look["downloads"] != reset or look["focus"] != "reset":
                 fail(f"{where}: the {press} reset offered {sorted(look['downloads'])}, "
                      f"the focus on \"{look['focus']}\"")
-        save = changed_files(sample, native.run("zkcfg", [], "2\n4\n", sample)["files"])
+        save = changed_by(native, "save", sample, ["autosave"])
         if saved["downloads"] != dict(reset, **save) or "option: 2\n" not in saved["log"]:
             fail(f"{where}: after a reset and a save the page offered {sorted(saved['downloads'])}")
         status = formed_since["reset_status"]
@@ -585,7 +591,7 @@ def several_presses_case(native, sample):
                 or runs != formed_since["log"].count("> zkreset") + 1
                 or chosen_again["downloads"]):
             fail(f"{where}: the same files chosen again and Reset: \"{chosen_again['reset_status']}\"")
-        save_since = changed_files(since, native.run("zkcfg", [], "2\n4\n", since)["files"])
+        save_since = changed_by(native, "save", since, ["autosave"])
         if saved_again["downloads"] != save_since:
             fail(f"{where}: a save after the withdrawn reset offered "
                  f"{sorted(saved_again['downloads'])}, not {sorted(save_since)}")
@@ -608,7 +614,7 @@ def returned_case(native, sample):
     def judge(engine, found):
         where = f"{engine}, file chooser, {name}"
         saved, back = found
-        save = changed_files(sample, native.run("zkcfg", [], "2\n4\n", sample)["files"])
+        save = changed_by(native, "save", sample, ["autosave"])
         if saved["downloads"] != save:
             fail(f"{where}: the save offered {sorted(saved['downloads'])}")
         if back["downloads"] or "no file needed changing" not in back["save_status"]:
@@ -622,7 +628,7 @@ def returned_case(native, sample):
 def put_in_place_case(native, sample):
     """A download that the player put in place is done; the others stay."""
     name = "a download put in place"
-    reset = native.run("zkreset", ["-d"], "", sample)["files"]
+    reset = expected_run(native, "reset", sample)["files"]
     placed = dict(sample, **{"PARTY.ZKD": reset["PARTY.ZKD"]})
 
     def plan(folder):
@@ -638,7 +644,7 @@ def put_in_place_case(native, sample):
                 fail(f"{where}: PARTY.ZKD could not be read, yet {sorted(offered)} stay offered")
             print(f"{where}: the file named, every download withdrawn: passed")
             return
-        again = changed_files(placed, native.run("zkreset", ["-d"], "", placed)["files"])
+        again = changed_by(native, "reset", placed)
         if offered != again or "PARTY.ZKD holds its download now" not in status:
             fail(f"{where}: the page offers {sorted(offered)} and says \"{status}\"")
         print(f"{where}: that download done, the other still offered: passed")
@@ -665,7 +671,7 @@ def settings_changed_case(native, sample):
             print(f"{where}: the file named, nothing run: passed")
             return
         # The switches still show the settings chosen: the autosave off.
-        wanted = changed_files(since, native.run("zkcfg", [], "2\n4\n", since)["files"])
+        wanted = changed_by(native, "save", since, ["autosave"])
         if offered != wanted:
             fail(f"{where}: the page offered {sorted(offered)}, not ZK.CFG as the switches show")
         print(f"{where}: the answers from the file as now read: passed")
@@ -798,9 +804,14 @@ def folder_files(page):
     return {name: (base64.b64decode(text), modified) for name, (text, modified) in found.items()}
 
 
+def bytes_only(files):
+    """Files as folder_files gives them, their bytes only."""
+    return {file: content for file, (content, _) in files.items()}
+
+
 def folder_bytes(page):
     """The folder's files, their bytes only."""
-    return {file: content for file, (content, _) in folder_files(page).items()}
+    return bytes_only(folder_files(page))
 
 
 def check_folder_run(page, native, name, files, button, switches=()):
@@ -814,7 +825,7 @@ def check_folder_run(page, native, name, files, button, switches=()):
     if not log_shows(page.log(), expected["output"] + expected["errors"]):
         fail(f"folder, {name}: the log shows\n{page.log()}")
     after = folder_files(page)
-    if {file: content for file, (content, _) in after.items()} != expected["files"]:
+    if bytes_only(after) != expected["files"]:
         fail(f"folder, {name}: the folder holds other bytes than the native run leaves")
     written = {file for file in after if before.get(file) != after[file]}
     status = page.by_id(f"{button}-status").text
@@ -834,8 +845,8 @@ def formed(party):
 
 
 def fill_folder(page, name, files):
-    encoded = {file: base64.b64encode(content).decode() for file, content in files.items()}
-    filled = page.driver.execute_async_script(FILL_FOLDER, encoded)
+    filled = page.driver.execute_async_script(
+        FILL_FOLDER, {file: encoded(content) for file, content in files.items()})
     if filled is not True:
         fail(f"{name}: the folder could not be filled: {filled}")
 
@@ -912,7 +923,7 @@ def check_folder_write_failing(url, downloads, native, sample):
     leave one file replaced; the status names the files replaced and those
     as they were."""
     page = Page(url, downloads, before_page=FAULTY_WRITER)
-    expected = native.run("zkreset", ["-d"], "", sample)["files"]
+    expected = expected_run(native, "reset", sample)["files"]
     written = sorted(changed_files(sample, expected))
     try:
         for fault in ("open", "write", "close"):
@@ -953,7 +964,7 @@ def check_settings_changed_in_folder(page, native, sample):
     write_into_folder(page, name, "ZK.CFG", changed)
     page.click_and_wait("save")
     since = dict(sample, **{"ZK.CFG": changed})
-    wanted = native.run("zkcfg", [], "2\n4\n", since)["files"]
+    wanted = expected_run(native, "save", since, ["autosave"])["files"]
     after = folder_bytes(page)
     if after != wanted:
         fail(f"{name}: ZK.CFG holds {list(after['ZK.CFG'])}, not {list(wanted['ZK.CFG'])}")
@@ -997,7 +1008,7 @@ def check_putting_back(page, native, sample):
     write_into_folder(page, name, "PARTY.ZKD", party)
     page.click_and_wait("reset")
     status = page.by_id("reset-status").text
-    reset = native.run("zkreset", ["-d"], "", sample)["files"]
+    reset = expected_run(native, "reset", sample)["files"]
     if "the way back is withdrawn" not in status or page.driver.find_elements(By.ID, "put-back"):
         fail(f"{name}: the status says \"{status}\", and the way back stays")
     if folder_bytes(page) != dict(reset, **{"PARTY.ZKD": party}):

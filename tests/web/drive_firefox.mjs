@@ -62,14 +62,19 @@ async function choose(page, folder, names) {
   );
 }
 
-async function press(page, id) {
-  const before = await outcomes(page);
-  await page.click(`#${id}`);
+// Waits for an outcome line after the count of them before.
+async function waitForOutcome(page, before) {
   await page.waitForFunction(
     (count) => document.querySelectorAll("#log .outcome").length > count,
     { timeout: TIME_LIMIT },
     before,
   );
+}
+
+async function press(page, id) {
+  const before = await outcomes(page);
+  await page.click(`#${id}`);
+  await waitForOutcome(page, before);
 }
 
 async function pressHeld(page, id) {
@@ -79,11 +84,7 @@ async function pressHeld(page, id) {
   await page.waitForFunction(() => window.zkHeld.length > 0, { timeout: TIME_LIMIT });
   const usable = await page.evaluate(inPage(scripts.usable));
   await page.evaluate(inPage(scripts.go));
-  await page.waitForFunction(
-    (count) => document.querySelectorAll("#log .outcome").length > count,
-    { timeout: TIME_LIMIT },
-    before,
-  );
+  await waitForOutcome(page, before);
   return { usable_during_run: usable };
 }
 
