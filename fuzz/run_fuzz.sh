@@ -45,8 +45,8 @@ report_one() {
     fi
 }
 
+echo "fuzzing ${#targets[@]} targets at once on $cores cores, $run_for seconds each"
 for target in "${targets[@]}"; do
-    echo "fuzz_$target: $run_for seconds, ${#targets[@]} targets on $cores cores"
     fuzz "$target" &
     target_of[$!]=$target
 done
