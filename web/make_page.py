@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes the web page: page.html with the notices, the style, the module
 that holds both programs, its WebAssembly (compressed by gzip, in base64)
-and the page's scripts inlined, and a Content-Security-Policy that allows
-exactly those inline scripts and the style, by their SHA-256, and nothing
-from anywhere else.
+and the page's scripts inlined (without their comment lines), and a
+Content-Security-Policy that allows exactly those inline scripts and the
+style, by their SHA-256, and nothing from anywhere else.
 
 Usage: make_page.py OUTPUT.html VERSION WEB_DIR MODULE.js MODULE.wasm
 """
@@ -32,6 +32,17 @@ def read_script(path):
     return text
 
 
+def page_script(path):
+    """One of the page's own scripts, as the page carries it: without the
+    lines that are only a comment, which are for whoever reads the source
+    (a tenth of the page). A template literal that spans lines could hold
+    such a line, and so is refused."""
+    lines = read_script(path).splitlines(keepends=True)
+    if any(line.count("`") % 2 for line in lines):
+        sys.exit(f"make_page.py: {path} has a template literal across lines")
+    return "".join(line for line in lines if not line.lstrip().startswith("//"))
+
+
 def main():
     if len(sys.argv) != 6:
         sys.exit(__doc__)
@@ -43,10 +54,10 @@ def main():
                                 stdout=subprocess.PIPE).stdout
     program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
     # The page's own, in this order: running a program, the game's files,
-    # drawing the page, and what the presses do.
+    # the account of them, drawing the page, and what the presses do.
     scripts = [read_script(module_js), program] + [
-        read_script(os.path.join(web_dir, name))
-        for name in ("run.js", "files.js", "view.js", "page.js")]
+        page_script(os.path.join(web_dir, name))
+        for name in ("run.js", "files.js", "account.js", "view.js", "page.js")]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +

@@ -1,54 +1,52 @@
 "use strict";
 // What the page knows and what each press does with it: choosing the game's
-// files, Reset, Save settings and putting the files back. Every press reads
-// the files as they are at that moment, holds them against the page's
-// account of them, runs a program on copies (run.js) and works out its
+// files, switching a setting, Reset, Save settings and putting the files
+// back. Every press reads the files as they are at that moment, settles the
+// account (account.js), runs a program on copies (run.js) and works out its
 // outcome; commit alone changes the state, and view.js draws it.
 
 const RESET_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD"];
-const SETTINGS = [
-  { number: 1, element: "midi-music", line: "the MIDI music" },
-  { number: 2, element: "autosave", line: "the Autosave" },
-  { number: 3, element: "frame-limiter", line: "the Frame Limiter" },
-];
-const SAVE_AND_QUIT = 4;
-const QUIT_WITHOUT_SAVING = 5;
-const REFUSAL = "You must disperse the party before resetting the game.";
+const NO_REPORTS = { reset: null, save: null };
 
 const state = {
   runnable: true,
   folderPicker: false,
   // What the player chose: { folder } or { files }, read again at each press.
   source: null,
-  // The account of the game's files: as the latest read found them (null
-  // where the page cannot tell), and the downloads offered from them, each
-  // { bytes, url } by name.
-  known: null,
-  offers: new Map(),
-  // After a write into the folder: the bytes each file written held before
-  // (null for a file that was not there) and those written, and what wrote
-  // them; null once put back, or once the folder holds anything else.
-  undo: null,
-  settings: null, // the three settings as zkcfg last showed them, or null
   chosen: "No files chosen yet.",
-  reports: { reset: null, save: null }, // what each button's press said
-  keptAt: null, // the section whose press the downloads or the way back follow
+  // The account of the game's files: known, downloads and wayBack, as
+  // account.js tells them.
+  known: null,
+  downloads: new Map(),
+  wayBack: new Map(),
+  // ZK.CFG's settings as zkcfg's menu shows them, by switch (null where it
+  // cannot read the file), the files they were read from (null before the
+  // first read), and the player's own changes since, by switch.
+  settings: null,
+  settingsFrom: null,
+  switched: {},
+  reports: NO_REPORTS, // what each button's press said
+  lastPress: null, // the section whose press the downloads and the way back stand under
   busy: false,
 };
 
 // The one place that changes the state: merges changes into it, adds the
-// log's lines, and draws the page; focus is the button to give it back to.
+// log's lines, revokes the download addresses nothing offers any more, and
+// draws the page; after a press, focus is its section.
 function commit(changes, { log = [], focus = null } = {}) {
-  if (changes.offers) {
-    for (const [name, offer] of state.offers) {
-      if (changes.offers.get(name) !== offer) {
-        URL.revokeObjectURL(offer.url);
-      }
-    }
-  }
+  const offered = offeredUrls(state);
   appendToLog(log);
   Object.assign(state, changes);
-  draw(state, focus);
+  const stillOffered = offeredUrls(state);
+  for (const url of offered) {
+    if (!stillOffered.has(url)) {
+      URL.revokeObjectURL(url);
+    }
+  }
+  draw(state);
+  if (focus) {
+    showOutcome(focus);
+  }
 }
 
 // A promise's value or its error, so that a failed run is told apart from
@@ -69,67 +67,55 @@ function runLog(result) {
 }
 
 // What a press comes to: its words, said under its button and in the log,
-// and the state it leaves.
+// and the state it leaves. changes may carry notes, said after the words.
 function outcome(changes, log, text, failed = false) {
   const words = [text, ...(changes.notes || [])].join(" ");
-  const { notes, ...kept } = changes;
+  const { notes, ...stateChanges } = changes;
   return {
-    changes: kept,
+    changes: stateChanges,
     log: [...log, { text: `${words}\n\n`, className: failed ? "outcome failed" : "outcome" }],
     report: { text: words, failed },
   };
 }
 
-// What the files just read mean for the account: the downloads that they
-// now hold are done, and any other change withdraws every download made
-// from the files as they were, and the way back where the folder no longer
-// holds what the page wrote. notes say so.
-function settleAccount(files) {
-  const { inPlace, changed } = compareWithAccount(state.known, state.offers, files);
-  let offers = new Map(state.offers);
-  const notes = [];
-  for (const name of inPlace) {
-    offers.delete(name);
-    notes.push(`${name} holds its download now: that download is done.`);
-  }
-  if (changed.length > 0 && offers.size > 0) {
-    offers = new Map();
-    notes.push(
-      `${listNames(changed)} ${changed.length === 1 ? "has" : "have"} changed since: ` +
-        "the earlier downloads are withdrawn.",
+const count = (number) => number.toLocaleString("en");
+
+// Why a game file could not be read, in the words of what was chosen;
+// pressing, where a press found it.
+function readFailureText(source, error, pressing) {
+  const then = pressing ? ", then press once more." : ".";
+  if (error.reason === "too large") {
+    return (
+      `${error.fileName} holds ${count(error.size)} bytes, more than the ` +
+      `${count(PAGE_FILE_LIMIT)} (16 MiB) that this page takes. The programs of the download ` +
+      "for Windows or Linux have no such limit: use them for this game."
     );
   }
-  let undo = state.undo;
-  const rewritten = undo ? changedSinceWritten(undo.written, files) : [];
-  if (rewritten.length > 0) {
-    undo = null;
-    notes.push(
-      `${listNames(rewritten)} ${rewritten.length === 1 ? "has" : "have"} changed since ` +
-        "the page wrote it: the way back is withdrawn.",
+  const name = error.fileName || "The game folder";
+  const why = error.error && error.error.name ? ` (${error.error.name})` : "";
+  if (source.folder) {
+    return (
+      `${name} could not be read from the folder${why}: the game may be holding it open, or ` +
+      "the folder may have been moved or removed since it was chosen. Close the game, or " +
+      `choose the folder again${then}`
     );
   }
-  return { known: files, offers, undo, notes };
+  return (
+    `${name} could not be read${why}: it may have changed or gone since it was chosen. ` +
+    `Choose the files again${then}`
+  );
 }
 
-// A file that could not be read: the page can no longer tell what the
-// files hold, so nothing made from them stays offered.
-function unreadableOutcome(source, error) {
-  const notes = [];
-  if (state.offers.size > 0) {
-    notes.push("The earlier downloads are withdrawn: they were made from the files as they were.");
+// A read that failed decides nothing about the folder. Downloads, though,
+// were made from the chosen files as they were, which the page can no
+// longer tell: they are withdrawn.
+function readFailureOutcome(source, error) {
+  const changes = { notes: [] };
+  if (!source.folder && state.downloads.size > 0) {
+    changes.downloads = new Map();
+    changes.notes.push("The earlier downloads are withdrawn: they were made from the files as they were.");
   }
-  if (state.undo) {
-    notes.push("The way back is withdrawn: the page cannot tell what the folder holds.");
-  }
-  const name = error.fileName || "A chosen file";
-  const again = source.folder ? "Choose the folder again" : "Choose the files again";
-  return outcome(
-    { known: null, offers: new Map(), undo: null, notes },
-    [],
-    `${name} could not be read: it may have changed since it was chosen. ${again}, ` +
-      "then press once more. Nothing was run.",
-    true,
-  );
+  return outcome(changes, [], `${readFailureText(source, error, true)} Nothing was run.`, true);
 }
 
 // A run that ended with a report: the program stopped, and its report says
@@ -138,107 +124,121 @@ function stoppedText(program, result) {
   return `${program} stopped, and nothing was written: ${result.errors.trim()}`;
 }
 
+const them = (names) => (names.length === 1 ? "it" : "them");
+
 // A folder write that failed part way: which files got their new bytes and
-// which kept what they held, in the words given for each.
-function folderWriteFailure(failed, written, done, kept) {
-  const replaced = written.replaced.length > 0 ? listNames(written.replaced) : "none";
-  return (
-    `${failed} (${written.error.message}). ${done}: ${replaced}. ` +
-    `${kept}: ${listNames(written.untouched)}.`
-  );
+// what the others hold, in the words given for each.
+function folderWriteFailure(failed, write, doneWord, asBeforeWord) {
+  const untouched = write.untouched.filter((name) => !write.notThere.includes(name));
+  const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
+  const parts = [
+    `${failed} (${write.error.message || write.error}).`,
+    `${doneWord}: ${write.replaced.length > 0 ? listNames(write.replaced) : "none"}.`,
+  ];
+  if (untouched.length > 0) {
+    parts.push(`${asBeforeWord}: ${listNames(untouched)}.`);
+  }
+  if (gone.length > 0) {
+    parts.push(`Still not there: ${listNames(gone)}.`);
+  }
+  if (write.leftEmpty.length > 0) {
+    parts.push(
+      `Left empty, since the page could not remove ${them(write.leftEmpty)}: ` +
+        `${listNames(write.leftEmpty)}.`,
+    );
+  }
+  return parts.join(" ");
 }
 
 function notRunOutcome(account, error) {
   return outcome(account, [], `The program could not run (${error}). Nothing was written.`, true);
 }
 
-// Keeps a run's changes: written into the folder, or offered as downloads.
+// What each press says once its run is delivered: written into the folder, or
+// made as downloads, or no file changed.
+const RESET_WORDS = {
+  none: "Reset done: no file needed changing.",
+  written: (names) => `Reset done: ${listNames(names)} written into the game folder.`,
+  offered: (names) =>
+    `The reset is made as downloads: download ${listNames(names)} below and put ${them(names)} ` +
+    "into the game's folder. Until you do, the game's files are as they were.",
+  then: " Then start Thalvenor and form a new party.",
+};
+const SAVE_WORDS = {
+  none: "Nothing saved: no file needed changing.",
+  written: (names) => `Settings saved: ${listNames(names)} written into the game folder.`,
+  offered: (names) =>
+    `The new settings are made as a download: download ${listNames(names)} below and put ` +
+    `${them(names)} into the game's folder. Until you do, the game's settings are as they were.`,
+  then: "",
+};
+
+// Delivers a run's changes: written into the folder, or offered as downloads.
 // run: { source, files (as read), result, own (the names the program works
-// on), what (the press's words), then (what to do next), undoWhat (the
-// press, for the way back) }. account: what settleAccount made of the read,
-// its notes said after the press's own words.
-function keepRun(run, account, log) {
+// on), words }. account: what the press made of its read, its notes said
+// after the press's own words. Resolves to the outcome, and whether the
+// folder holds what the run gave (written).
+function deliverRun(run, account, log) {
   const made = runChanges(run.files, run.result.files);
   if (run.source.folder) {
-    return keepInFolder(run, made, account, log);
+    return writeRun(run, made, account, log);
   }
-  return keepAsDownloads(run, made, account, log);
+  return offerRun(run, made, account, log);
 }
 
-async function keepInFolder(run, made, account, log) {
+async function writeRun(run, made, account, log) {
   if (made.size === 0) {
-    return {
-      kept: true,
-      ...outcome(account, log, `${run.what}: no file needed changing.${run.then}`),
-    };
+    return { written: true, ...outcome(account, log, run.words.none + run.words.then) };
   }
-  const written = await writeIntoFolder(run.source.folder, made);
-  const known = new Map(account.known);
-  const before = new Map();
-  for (const name of written.replaced) {
-    known.set(name, made.get(name));
-    before.set(name, run.files.get(name) ?? null);
-  }
-  const undo =
-    written.replaced.length > 0
-      ? {
-          before,
-          written: new Map(written.replaced.map((name) => [name, made.get(name)])),
-          what: run.undoWhat,
-        }
-      : account.undo;
-  const changes = { ...account, known, undo };
-  if (written.error) {
-    const text = folderWriteFailure(
-      "Writing into the folder failed",
-      written,
-      "Replaced",
-      "As they were",
-    );
-    return { kept: false, ...outcome(changes, log, text, true) };
-  }
-  const names = listNames([...made.keys()]);
-  return {
-    kept: true,
-    ...outcome(changes, log, `${run.what}: ${names} written into the game folder.${run.then}`),
+  const write = await writeIntoFolder(run.source.folder, made);
+  const changes = {
+    ...account,
+    known: knownAfterWrite(account.known, made, write.replaced),
+    wayBack: recordWrites(account.wayBack, run.files, made, write.replaced),
   };
+  if (write.error) {
+    const text = folderWriteFailure("Writing into the folder failed", write, "Written", "As they were");
+    return { written: false, ...outcome(changes, log, text, true) };
+  }
+  const text = run.words.written([...made.keys()]) + run.words.then;
+  return { written: true, ...outcome(changes, log, text) };
 }
 
-function keepAsDownloads(run, made, account, log) {
-  const offers = new Map(account.offers);
+function offerRun(run, made, account, log) {
+  const downloads = new Map(account.downloads);
   const notes = [...account.notes];
   // A file of the program's own that the run leaves as it is needs no
   // download, whatever an earlier run made of it.
   for (const [name, bytes] of run.result.files) {
     const own = run.own.includes(name.toUpperCase());
-    if (own && !made.has(name) && offers.has(name) && sameBytes(run.files.get(name), bytes)) {
-      offers.delete(name);
+    if (own && !made.has(name) && downloads.has(name) && sameBytes(run.files.get(name), bytes)) {
+      downloads.delete(name);
       notes.push(
         `The earlier download of ${name} is withdrawn: ${name} already holds what this run gives.`,
       );
     }
   }
+  // A ZK.CFG that zkcfg made where none was chosen holds the defaults.
+  const noConfig = !hasFile(run.files, CONFIG_FILE_NAME);
   for (const [name, bytes] of made) {
-    const blob = new Blob([bytes], { type: "application/octet-stream" });
-    offers.set(name, { bytes, url: URL.createObjectURL(blob) });
+    const fromDefaults = noConfig && name.toUpperCase() === CONFIG_FILE_NAME;
+    downloads.set(name, { bytes, url: downloadUrl(bytes), fromDefaults });
+    if (fromDefaults) {
+      notes.push(`No ZK.CFG was chosen, so this ${name} is made from the upgrade's defaults.`);
+    }
   }
-  const changes = { ...account, offers, notes };
+  const changes = { ...account, downloads, notes };
   if (made.size === 0) {
-    return {
-      kept: true,
-      ...outcome(changes, log, `${run.what}: no file needed changing.${run.then}`),
-    };
+    return { written: true, ...outcome(changes, log, run.words.none + run.words.then) };
   }
   const names = [...made.keys()];
-  const earlier = [...offers.keys()].filter((name) => !made.has(name));
+  const earlier = [...downloads.keys()].filter((name) => !made.has(name));
   const alsoOffered =
     earlier.length > 0
       ? ` ${listNames(earlier)}, changed before, ${earlier.length === 1 ? "is" : "are"} there too.`
       : "";
-  const text =
-    `${run.what}: download ${listNames(names)} below and put ${names.length === 1 ? "it" : "them"} ` +
-    `into the game's folder.${alsoOffered}${run.then}`;
-  return { kept: true, ...outcome(changes, log, text) };
+  const text = run.words.offered(names) + alsoOffered + run.words.then;
+  return { written: false, ...outcome(changes, log, text) };
 }
 
 // Where zkreset stopped: a game file missing, or its own report.
@@ -273,69 +273,54 @@ async function resetOutcome(source, files, account) {
         "then press Reset again.",
     );
   }
-  const run = {
-    source,
-    files,
-    result,
-    own: RESET_FILE_NAMES,
-    what: "Reset done",
-    then: " Then start Thalvenor and form a new party.",
-    undoWhat: "the reset",
-  };
-  return keepRun(run, account, log);
+  const run = { source, files, result, own: RESET_FILE_NAMES, words: RESET_WORDS };
+  return deliverRun(run, account, log);
 }
 
-// The settings that zkcfg's last menu shows (DISABLE for one that is on),
-// or null where it showed none.
-function settingsFromMenu(output) {
-  const settings = {};
-  for (const setting of SETTINGS) {
-    const line = new RegExp(`^${setting.number} - (EN|DIS)ABLE ${setting.line}$`, "gm");
-    const shown = [...output.matchAll(line)];
-    if (shown.length === 0) {
-      return null;
-    }
-    settings[setting.element] = shown[shown.length - 1][1] === "DIS";
+// The player's changes that differ from the settings: a switch turned back
+// to what the file holds is no change.
+function ownChanges(switched, settings) {
+  if (settings === null) {
+    return switched;
   }
-  return settings;
+  return Object.fromEntries(Object.entries(switched).filter(([id, on]) => settings[id] !== on));
 }
 
-// zkcfg itself reads ZK.CFG: asked to quit without saving, its menu tells
-// the settings, or its report why the file cannot be used. Resolves to
-// { settings, result }, settings null where it cannot.
-async function readSettings(files) {
-  const result = await runZkcfg([QUIT_WITHOUT_SAVING], files);
-  return { settings: result.status === 0 ? settingsFromMenu(result.output) : null, result };
+// The settings where ZK.CFG has changed since they were read: the switches
+// the player did not touch then follow the file, and notes say so.
+async function settingsNow(files) {
+  const from = configFiles(files);
+  if (state.settingsFrom !== null && sameFiles(from, state.settingsFrom)) {
+    const { settings, settingsFrom, switched } = state;
+    return { changes: { settings, settingsFrom, switched }, notes: [] };
+  }
+  const { settings, result } = await readSettings(files);
+  const changes = { settings, settingsFrom: from, switched: ownChanges(state.switched, settings) };
+  if (state.settingsFrom === null) {
+    return { changes, notes: [] };
+  }
+  const note =
+    settings === null
+      ? `ZK.CFG has changed since the page read it, and zkcfg cannot read it now ` +
+        `(${result.errors.trim()}): the settings cannot be changed.`
+      : "ZK.CFG has changed since the page read it: the switches you did not touch show " +
+        "what it holds now.";
+  return { changes, notes: [note] };
 }
 
 function settingsFailure(result) {
   return `${stoppedText("zkcfg", result)} The settings cannot be changed.`;
 }
 
-// The menu answers that switch what differs from the file's settings, as
-// now read, to what the switches ask for, then 4.
-function settingsAnswers(current) {
-  const answers = SETTINGS.filter(
-    (setting) => element(setting.element).checked !== current[setting.element],
-  ).map((setting) => setting.number);
-  return [...answers, SAVE_AND_QUIT];
-}
-
+// Applies the player's own changes to ZK.CFG as now read; every other
+// setting stays as the file holds it.
 async function saveOutcome(source, files, account) {
-  const read = await attempt(readSettings(files));
-  if (read.error) {
-    return notRunOutcome(account, read.error);
-  }
-  const current = read.value.settings;
+  const current = account.settings;
   if (current === null) {
-    return outcome(
-      { ...account, settings: null },
-      runLog(read.value.result),
-      settingsFailure(read.value.result),
-      true,
-    );
+    const read = await readSettings(files);
+    return outcome(account, runLog(read.result), settingsFailure(read.result), true);
   }
-  const ran = await attempt(runZkcfg(settingsAnswers(current), files));
+  const ran = await attempt(runZkcfg(saveAnswers(current, account.switched), files));
   if (ran.error) {
     return notRunOutcome(account, ran.error);
   }
@@ -344,128 +329,167 @@ async function saveOutcome(source, files, account) {
   if (result.status !== 0) {
     return outcome(account, log, stoppedText("zkcfg", result), true);
   }
-  const run = {
-    source,
-    files,
-    result,
-    own: ["ZK.CFG"],
-    what: "Settings saved",
-    then: "",
-    undoWhat: "the save",
-  };
-  const kept = await keepRun(run, account, log);
-  // The switches show what the file now holds: what zkcfg saved, or where
-  // that could not be written, what it held.
-  kept.changes.settings = kept.kept ? settingsFromMenu(result.output) : current;
-  return kept;
+  const run = { source, files, result, own: [CONFIG_FILE_NAME], words: SAVE_WORDS };
+  const delivered = await deliverRun(run, account, log);
+  // The switches show what the folder's file now holds. A download is on
+  // no disk yet: there they still show the player's changes.
+  if (delivered.written && source.folder) {
+    const saved = settingsFromMenu(result.output);
+    Object.assign(delivered.changes, {
+      settings: saved,
+      settingsFrom: configFiles(delivered.changes.known),
+      switched: ownChanges(account.switched, saved),
+    });
+  }
+  return delivered;
 }
 
+function putBackText(wayBack, putBack) {
+  const restored = putBack.filter((name) => wayBack.get(name).original !== null);
+  const removed = putBack.filter((name) => wayBack.get(name).original === null);
+  const parts = [];
+  if (restored.length > 0) {
+    const are = restored.length === 1 ? "is as it was" : "are as they were";
+    parts.push(`${listNames(restored)} ${are} before the page first wrote ${them(restored)}`);
+  }
+  if (removed.length > 0) {
+    const are = removed.length === 1 ? "is" : "are";
+    parts.push(`${listNames(removed)}, which the page made, ${are} removed`);
+  }
+  return `Put back: ${parts.join("; ")}.`;
+}
+
+// Writes back what each file the page wrote held before its first write,
+// removing those it made; the switches then show ZK.CFG as put back.
 async function putBackOutcome(source, files, account) {
-  const undo = account.undo;
-  if (!undo) {
+  const wayBack = account.wayBack;
+  if (wayBack.size === 0) {
     return outcome(account, [], "Nothing was put back.", true);
   }
-  const written = await writeIntoFolder(source.folder, undo.before);
-  const known = new Map(account.known);
-  for (const name of written.replaced) {
-    if (undo.before.get(name) === null) {
-      known.delete(name);
-    } else {
-      known.set(name, undo.before.get(name));
-    }
+  const restore = originals(wayBack);
+  const write = await writeIntoFolder(source.folder, restore);
+  const known = knownAfterWrite(account.known, restore, write.replaced);
+  const changes = { ...account, known, wayBack: afterPutBack(wayBack, write.replaced) };
+  if (write.replaced.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+    const { settings } = await readSettings(known);
+    Object.assign(changes, { settings, settingsFrom: configFiles(known), switched: {} });
   }
-  const left = (map) => new Map(written.untouched.map((name) => [name, map.get(name)]));
-  const rest =
-    written.untouched.length > 0
-      ? { ...undo, before: left(undo.before), written: left(undo.written) }
-      : null;
-  const changes = { ...account, known, undo: rest };
-  if (written.error) {
+  if (write.error) {
     const text = folderWriteFailure(
       "Putting the files back failed",
-      written,
+      write,
       "Put back",
       "As the page wrote them",
     );
     return outcome(changes, [], text, true);
   }
-  const names = written.replaced;
-  const were = names.length === 1 ? "is as it was" : "are as they were";
-  return outcome(changes, [], `Put back: ${listNames(names)} ${were} before ${undo.what}.`);
+  return outcome(changes, [], putBackText(wayBack, write.replaced));
 }
 
 // What the page can say when it fails of itself: it can no longer tell
-// what the files hold, and so keeps nothing that it made from them. Only a
-// folder is ever written to.
+// what the files hold, and so offers no download made from them. The way
+// back stays: the next read checks it. Only a folder is ever written to.
 function pageFailureOutcome(source, error) {
   const written = source.folder
     ? "What it wrote into the folder, if anything, stays there: look at the game's files " +
       "before you press again."
     : "Nothing was written.";
   return outcome(
-    { known: null, offers: new Map(), undo: null },
+    { known: null, downloads: new Map() },
     [],
     `The page stopped on an error of its own (${error}). ${written}`,
     true,
   );
 }
 
-// A press: with every control disabled, reads the files of what is chosen
-// as they are now, settles the account, works out the outcome, and hands it
-// to commit, the focus going back to the button of its section.
-async function press(section, work) {
-  const source = state.source;
-  commit({ busy: true, reports: { reset: null, save: null } });
-  let done;
+// What a press comes to: it reads the files of what is chosen as they are
+// now, settles the account and the settings, and works out the outcome.
+async function pressOutcome(source, work) {
   const read = await attempt(readSource(source));
   if (read.error) {
-    done = unreadableOutcome(source, read.error);
-  } else {
-    const files = read.value;
-    const worked = await attempt(
-      Promise.resolve().then(() => work(source, files, settleAccount(files))),
-    );
-    done = worked.error ? pageFailureOutcome(source, worked.error) : worked.value;
+    return readFailureOutcome(source, read.error);
   }
-  const reports = { reset: null, save: null, [section]: done.report };
+  const files = read.value;
+  const worked = await attempt(
+    (async () => {
+      const settled = settleAccount(state, files);
+      const settings = await settingsNow(files);
+      const notes = [...settled.notes, ...settings.notes];
+      return work(source, files, { ...settled, ...settings.changes, notes });
+    })(),
+  );
+  return worked.error ? pageFailureOutcome(source, worked.error) : worked.value;
+}
+
+// A press: with every control disabled, works out its outcome and hands
+// it to commit, which gives the focus to what it said.
+async function press(section, work) {
+  const source = state.source;
+  commit({ busy: true, reports: NO_REPORTS });
+  const done = await pressOutcome(source, work);
+  const reports = { ...NO_REPORTS, [section]: done.report };
   commit(
-    { ...done.changes, reports, keptAt: section, busy: false },
+    { ...done.changes, reports, lastPress: section, busy: false },
     { log: done.log, focus: section },
   );
 }
 
-function describeChosen(source, files) {
+function describeChosen(source, files, notes) {
   const names = [...files.keys()].sort();
+  if (names.length === 0) {
+    return "None of the chosen files is a game file.";
+  }
   const where = source.folder ? `From the folder ${source.folder.name}: ` : "Chosen: ";
-  return names.length > 0
-    ? where + names.join(", ") + "."
-    : "None of the chosen files is a game file.";
+  const words = [`${where}${names.join(", ")}.`];
+  if (!source.folder && !hasFile(files, CONFIG_FILE_NAME)) {
+    words.push("No ZK.CFG was chosen: the switches show the upgrade's defaults.");
+  }
+  return [...words, ...notes].join(" ");
 }
 
-// Takes what the player chose, a new account, and reads it once to show its
-// files and settings; every press reads it again.
+async function isSameFolder(before, now) {
+  if (!before || !before.folder || !now.folder) {
+    return false;
+  }
+  return before.folder.isSameEntry(now.folder).catch(() => false);
+}
+
+// Takes what the player chose and reads it once to show its files and
+// settings; every press reads it again. Another choice is a new account;
+// the same folder chosen again keeps its way back.
 async function choose(source) {
+  commit({ busy: true, reports: NO_REPORTS });
+  const same = await isSameFolder(state.source, source);
   commit({
     source,
-    known: null,
-    offers: new Map(),
-    undo: null,
+    known: same ? state.known : null,
+    downloads: new Map(),
+    wayBack: same ? state.wayBack : new Map(),
     settings: null,
-    reports: { reset: null, save: null },
-    keptAt: null,
-    busy: true,
+    settingsFrom: null,
+    switched: {},
+    lastPress: same ? state.lastPress : null,
   });
   const read = await attempt(readSource(source));
   if (read.error) {
-    commit({ chosen: `${read.error.message}: choose the files again.`, busy: false });
+    commit({ chosen: readFailureText(source, read.error, false), busy: false });
     return;
   }
   const files = read.value;
+  const { notes, ...settled } = settleAccount(state, files);
+  if (settled.wayBack.size > 0) {
+    notes.push("The page's way back for this folder is kept.");
+  }
   const settings = await attempt(readSettings(files));
-  const changes = { known: files, chosen: describeChosen(source, files), busy: false };
+  const changes = {
+    ...settled,
+    settingsFrom: configFiles(files),
+    chosen: describeChosen(source, files, notes),
+    busy: false,
+  };
   if (settings.error) {
     const text = `zkcfg could not run (${settings.error}). The settings cannot be changed.`;
-    commit({ ...changes, reports: { reset: null, save: { text, failed: true } } });
+    commit({ ...changes, reports: { ...NO_REPORTS, save: { text, failed: true } } });
     return;
   }
   if (settings.value.settings === null) {
@@ -475,7 +499,7 @@ async function choose(source) {
       settingsFailure(settings.value.result),
       true,
     );
-    commit({ ...changes, reports: { reset: null, save: failed.report } }, { log: failed.log });
+    commit({ ...changes, reports: { ...NO_REPORTS, save: failed.report } }, { log: failed.log });
     return;
   }
   commit({ ...changes, settings: settings.value.settings });
@@ -491,11 +515,15 @@ async function chooseFolder() {
   await choose({ folder });
 }
 
-async function chooseFiles(event) {
-  const files = [...event.target.files];
-  // Emptied, so that choosing the same files again is a choice too.
-  event.target.value = "";
-  await choose({ files });
+function chooseFiles(event) {
+  return choose({ files: [...event.target.files] });
+}
+
+// A switch the player changed: their own change, until it is saved or
+// turned back.
+function switchSetting(event) {
+  const switched = { ...state.switched, [event.target.id]: event.target.checked };
+  commit({ switched: ownChanges(switched, state.settings) });
 }
 
 function start() {
@@ -508,11 +536,14 @@ function start() {
   commit({ folderPicker });
   element("choose-folder").addEventListener("click", chooseFolder);
   element("choose-files").addEventListener("change", chooseFiles);
+  for (const setting of MENU_SETTINGS) {
+    element(setting.id).addEventListener("change", switchSetting);
+  }
   element("reset").addEventListener("click", () => press("reset", resetOutcome));
   element("save").addEventListener("click", () => press("save", saveOutcome));
   // The way back is drawn anew with the page: its clicks are heard here.
   for (const section of SECTIONS) {
-    element(`${section}-kept`).addEventListener("click", (event) => {
+    element(`${section}-files`).addEventListener("click", (event) => {
       if (event.target.id === "put-back") {
         press(section, putBackOutcome);
       }

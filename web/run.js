@@ -1,7 +1,8 @@
 "use strict";
 // Runs zkreset or zkcfg, both compiled to WebAssembly as the one module
 // ZkTools, on copies of the game's files: each run in a module started
-// afresh, so that nothing of one run reaches the next.
+// afresh, so that nothing of one run reaches the next. And what the page
+// knows of the programs' words: zkreset's refusal, zkcfg's menu.
 
 const GAME_FOLDER = "/game";
 // The smallest WebAssembly module: its magic number and version.
@@ -102,6 +103,17 @@ async function runProgram(program, args, input, files) {
   };
 }
 
+const REFUSAL = "You must disperse the party before resetting the game.";
+// zkcfg's menu: each switch of the page by the number and the words of its
+// line, in the order of the menu.
+const MENU_SETTINGS = [
+  { number: 1, id: "midi-music", line: "the MIDI music" },
+  { number: 2, id: "autosave", line: "the Autosave" },
+  { number: 3, id: "frame-limiter", line: "the Frame Limiter" },
+];
+const SAVE_AND_QUIT = 4;
+const QUIT_WITHOUT_SAVING = 5;
+
 // zkreset with its detail lines, as the page shows every step.
 function runZkreset(files) {
   return runProgram("zkreset", ["-d"], "", files);
@@ -117,4 +129,36 @@ async function runZkcfg(answers, files) {
   );
   result.command = `zkcfg, answering ${answers.join(", ")}`;
   return result;
+}
+
+// The settings that zkcfg's last menu shows, by switch (DISABLE for one
+// that is on), or null where it showed none.
+function settingsFromMenu(output) {
+  const settings = {};
+  for (const setting of MENU_SETTINGS) {
+    const line = new RegExp(`^${setting.number} - (EN|DIS)ABLE ${setting.line}$`, "gm");
+    const shown = [...output.matchAll(line)];
+    if (shown.length === 0) {
+      return null;
+    }
+    settings[setting.id] = shown[shown.length - 1][1] === "DIS";
+  }
+  return settings;
+}
+
+// zkcfg itself reads ZK.CFG: asked to quit without saving, its menu tells
+// the settings, or its report why the file cannot be used. Resolves to
+// { settings, result }, settings null where it cannot.
+async function readSettings(files) {
+  const result = await runZkcfg([QUIT_WITHOUT_SAVING], files);
+  return { settings: result.status === 0 ? settingsFromMenu(result.output) : null, result };
+}
+
+// The menu answers that switch each setting whose wanted value (by switch,
+// only those the player changed) differs from the settings now read, then 4.
+function saveAnswers(current, wanted) {
+  const answers = MENU_SETTINGS.filter(
+    (setting) => setting.id in wanted && wanted[setting.id] !== current[setting.id],
+  ).map((setting) => setting.number);
+  return [...answers, SAVE_AND_QUIT];
 }

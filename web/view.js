@@ -1,8 +1,8 @@
 "use strict";
-// Draws the page from its state: what was chosen, what each press said
-// under its button, the downloads or the way back under the press they came
-// from, the switches, and which controls can be used. Nothing else changes
-// what the page shows, but for the log, which only grows.
+// Draws the page from its state alone: what was chosen, what each press
+// said under its button, the downloads or the way back under the last
+// press, the switches, and which controls can be used. Nothing else
+// changes what the page shows, but for the log, which only grows.
 
 // The sections whose buttons report under them, by their button's id.
 const SECTIONS = ["reset", "save"];
@@ -29,74 +29,116 @@ function drawReport(section, report) {
   status.classList.toggle("failed", Boolean(report && report.failed));
 }
 
-function downloadList(offers) {
-  const heading = document.createElement("h3");
-  heading.textContent = "Changed files";
-  const how = document.createElement("p");
-  how.textContent =
-    (offers.size === 1 ? "Download it and put it" : "Download each file and put it") +
-    " into the game's folder in place of the file of the same name.";
-  const list = document.createElement("ul");
-  list.id = "download-links";
-  for (const [name, offer] of offers) {
-    const link = document.createElement("a");
-    link.href = offer.url;
-    link.download = name;
-    link.textContent = `Download ${name}`;
-    const item = document.createElement("li");
-    item.append(link);
-    list.append(item);
+function paragraph(text, className) {
+  const found = document.createElement("p");
+  found.textContent = text;
+  if (className) {
+    found.className = className;
   }
-  const hint = document.createElement("p");
-  hint.className = "hint";
-  hint.textContent =
-    "A browser may rename a download whose name is already taken in its downloads " +
-    "folder (PARTY (1).ZKD, say): give it its own name again when you copy it.";
-  return [heading, how, list, hint];
+  return found;
 }
 
-function wayBack(undo) {
-  const names = [...undo.before.keys()];
-  const text = document.createElement("p");
-  text.textContent =
-    `The page wrote ${listNames(names)} into the game folder. While the folder still ` +
-    `holds what it wrote, it can put ${names.length === 1 ? "that file" : "those files"} ` +
-    `back as ${names.length === 1 ? "it was" : "they were"} before ${undo.what}.`;
+function linkList(id, links) {
+  const list = document.createElement("ul");
+  list.id = id;
+  list.className = "links";
+  for (const { name, url, text, note } of links) {
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = name;
+    link.textContent = text;
+    const item = document.createElement("li");
+    item.append(link);
+    if (note) {
+      item.append(paragraph(note, "hint"));
+    }
+    list.append(item);
+  }
+  return list;
+}
+
+const DEFAULTS_NOTE =
+  "Made from the upgrade's defaults, since no ZK.CFG was chosen. If the game's folder " +
+  "holds a ZK.CFG, this one would replace it, its graphics setting too: choose that " +
+  "ZK.CFG with the other files instead, and save again.";
+
+function downloadList(downloads) {
+  const links = [...downloads].map(([name, offer]) => ({
+    name,
+    url: offer.url,
+    text: `Download ${name}`,
+    note: offer.fromDefaults ? DEFAULTS_NOTE : "",
+  }));
+  const heading = document.createElement("h3");
+  heading.textContent = "Changed files";
+  return [
+    heading,
+    paragraph(
+      (downloads.size === 1 ? "Download it and put it" : "Download each file and put it") +
+        " into the game's folder in place of the file of the same name.",
+    ),
+    linkList("download-links", links),
+    paragraph(
+      "A browser may rename a download whose name is already taken in its downloads " +
+        "folder (PARTY (1).ZKD, say): give it its own name again when you copy it.",
+      "hint",
+    ),
+  ];
+}
+
+function wayBackParts(wayBack) {
+  const names = [...wayBack.keys()];
+  const made = names.filter((name) => wayBack.get(name).original === null);
+  const them = names.length === 1 ? "that file" : "those files";
+  const text =
+    `The page wrote ${listNames(names)} into the game folder. It can put ${them} back ` +
+    `as ${names.length === 1 ? "it was" : "they were"} before it first wrote ` +
+    `${names.length === 1 ? "it" : "them"}` +
+    (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
+    ". This lasts while the page stays open and the game leaves those files as the page " +
+    "wrote them; choosing the same folder again keeps it.";
   const button = document.createElement("button");
   button.type = "button";
   button.id = "put-back";
   button.textContent = "Put the files back as they were";
-  return [text, button];
+  const parts = [paragraph(text), button];
+  const existed = names.filter((name) => wayBack.get(name).original !== null);
+  if (existed.length > 0) {
+    parts.push(
+      paragraph("To keep them once the page is closed, download the files as they were:"),
+      linkList(
+        "original-links",
+        existed.map((name) => ({ name, url: wayBack.get(name).url, text: `${name} as it was` })),
+      ),
+    );
+  }
+  return parts;
 }
 
 // The downloads and the way back stand under the press that last reported.
-function drawKept(section, state) {
-  const kept = element(`${section}-kept`);
+function drawPressFiles(section, state) {
+  const area = element(`${section}-files`);
   const parts = [];
-  if (state.keptAt === section) {
-    if (state.offers.size > 0) {
-      parts.push(...downloadList(state.offers));
+  if (state.lastPress === section) {
+    if (state.downloads.size > 0) {
+      parts.push(...downloadList(state.downloads));
     }
-    if (state.undo) {
-      parts.push(...wayBack(state.undo));
+    if (state.wayBack.size > 0) {
+      parts.push(...wayBackParts(state.wayBack));
     }
   }
-  kept.replaceChildren(...parts);
-  kept.hidden = parts.length === 0;
+  area.replaceChildren(...parts);
+  area.hidden = parts.length === 0;
   // Nothing in it can be used while a run works.
-  kept.inert = state.busy;
+  area.inert = state.busy;
 }
 
-// The switches follow the settings only when those change: between two
-// reads they say what the player wants.
-let drawnSettings;
-function drawSettings(settings) {
-  if (settings === drawnSettings) {
-    return;
-  }
-  drawnSettings = settings;
-  for (const setting of SETTINGS) {
-    element(setting.element).checked = settings !== null && settings[setting.element];
+// Each switch shows the player's own change where there is one, and
+// otherwise what ZK.CFG holds.
+function drawSwitches(state) {
+  for (const setting of MENU_SETTINGS) {
+    const shown = state.settings !== null && { ...state.settings, ...state.switched }[setting.id];
+    element(setting.id).checked = shown;
   }
 }
 
@@ -108,6 +150,8 @@ function drawControls(state) {
   element("choose-text-files").hidden = state.folderPicker;
   element("choose-folder").disabled = off;
   element("choose-files").disabled = off;
+  // Emptied, so that choosing the same files again is a choice too.
+  element("choose-files").value = "";
   element("reset").disabled = off || state.source === null;
   element("settings").disabled = off || state.settings === null;
   element("save").disabled = off || state.settings === null;
@@ -117,21 +161,22 @@ function drawControls(state) {
   }
 }
 
-// Draws the whole page from state. focus, after a press, is the button to
-// give the focus back to; what the press said then comes into view.
-function draw(state, focus) {
+function draw(state) {
   element("chosen").textContent = state.chosen;
   for (const section of SECTIONS) {
     drawReport(section, state.reports[section]);
-    drawKept(section, state);
+    drawPressFiles(section, state);
   }
-  drawSettings(state.settings);
+  drawSwitches(state);
   drawControls(state);
-  if (focus) {
-    element(focus).focus({ preventScroll: true });
-    if (state.keptAt) {
-      element(`${state.keptAt}-kept`).scrollIntoView({ block: "nearest" });
-      element(`${state.keptAt}-status`).scrollIntoView({ block: "nearest" });
-    }
-  }
+}
+
+// After a press: the focus on what it said, never on a button that writes
+// the game's files, so that a key pressed again does nothing; what it said
+// and what it offers in view.
+function showOutcome(section) {
+  const status = element(`${section}-status`);
+  status.focus({ preventScroll: true });
+  element(`${section}-files`).scrollIntoView({ block: "nearest" });
+  status.scrollIntoView({ block: "nearest" });
 }
