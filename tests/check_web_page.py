@@ -9,23 +9,32 @@ Xvfb where there is no display, over WebDriver; Debian's Firefox ESR over
 WebDriver BiDi by puppeteer-core, tests/web/drive_firefox.mjs), each case a
 plan of steps that perform_plan does, or the Firefox driver: the sample
 game reset, a refusal, lower-case names, names that match by case twice, a
-missing map and one too short, and the settings from no ZK.CFG, from one
-whose graphics byte is 1 and from one of the wrong size; and kept open as a
-player keeps it: several presses offering every file changed, a party
-formed on disk since withdrawing every download, the same files chosen
-again, a setting switched back, a download put in place, ZK.CFG changed
-on disk since it was chosen, and every control disabled while a run works.
+missing map and one too short, and the settings from no ZK.CFG (its
+download said to be made from the defaults), from one whose graphics byte
+is 1 and from one of the wrong size; a party file over the page's limit;
+and kept open as a player keeps it: several presses offering every file
+changed, a party formed on disk since withdrawing every download, the same
+files chosen again, a setting switched back, a download put in place (done,
+where the engine reads it), ZK.CFG rewritten by the game since it was
+chosen (only the player's switch applied), and every control disabled
+while a run works. Downloads are said to change nothing on disk yet.
 In Chromium through the folder, on the page served from 127.0.0.1, with
 the Origin Private File System's folder given where the picker's dialog
-would answer: a reset written in place, a refusal and a failure that write
-nothing, a save, a party formed in the folder after it was chosen, a save
-after ZK.CFG changed there, the files put back as they were and the way
-back withdrawn once the game changed one, and a write whose second file
-fails to open, to write or to close; after each press by the keyboard, at
-a desktop's and a phone's size, the outcome and its links in view and the
-focus on the button; every control a tap's size; a browser that cannot
-compile WebAssembly told so at once; no WCAG 2 A or AA failure found by
-axe-core in either colour scheme, and Lighthouse's scores.
+would answer and its file operations made to fail at will: a reset
+written in place, a refusal and a failure that write nothing, a save, a
+party formed in the folder after it was chosen, a save after the game made
+ZK.CFG (only the player's switch applied), the files put back as they were
+by the keyboard (the switches following ZK.CFG as put back) and the way
+back withdrawn once the game changed one, a save and a reset put back
+together and their files offered as they were, a read failing once (the
+way back kept, and kept when the folder is chosen again), a write whose
+second file fails to open, to write or to close (pressed again and put
+back: the folder as chosen), and a save that would make ZK.CFG failing
+(no file left); after each press by the keyboard, at a desktop's and a
+phone's size, the outcome and its links in view, the focus on what it
+said, and Enter again doing nothing; every control a tap's size; a
+browser that cannot compile WebAssembly told so at once; no WCAG 2 A or AA
+failure found by axe-core in either colour scheme, and Lighthouse's scores.
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
@@ -69,6 +78,7 @@ def cannot_check(message):
 try:
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 except ImportError:
@@ -312,14 +322,11 @@ class Page:
         self.by_id(button).click()
         wait_until(f"the outcome of {button}", lambda: self.outcomes() > before)
 
-    def download_links(self):
-        return self.driver.find_elements(By.CSS_SELECTOR, "#download-links a")
-
-    def download_all(self):
-        """Downloads each file offered, by name: in Chromium by clicking its
-        link, in WebKit from the Blob behind it."""
+    def download_all(self, links="#download-links a"):
+        """Downloads each file offered by the links, by name: in Chromium by
+        clicking its link, in WebKit from the Blob behind it."""
         files = {}
-        for link in self.download_links():
+        for link in self.driver.find_elements(By.CSS_SELECTOR, links):
             name = link.get_attribute("download")
             if self.engine == "webkit":
                 text = self.driver.execute_async_script(READ_BLOB, link.get_attribute("href"))
@@ -343,6 +350,8 @@ class Page:
                 "save_status": self.by_id("save-status").text,
                 "shown": list(self.settings()), "save_enabled": self.by_id("save").is_enabled(),
                 "put_back": bool(self.driver.find_elements(By.ID, "put-back")),
+                "press_files": "\n".join(area.text for area in self.driver.find_elements(
+                    By.CSS_SELECTOR, ".press-files")),
                 "focus": self.driver.execute_script("return document.activeElement.id"),
                 "downloads": self.download_all()}
 
@@ -510,8 +519,10 @@ def says_it_stopped(status):
 # (Reset the game), "save" (Save settings, after clicking the switches
 # named) or "load" (nothing more); judged against the native programs on
 # the same files. shown is what the switches must show once the files are
-# chosen, None where zkcfg cannot read ZK.CFG.
-def chooser_case(native, name, files, action, switches=(), shown=None):
+# chosen, None where zkcfg cannot read ZK.CFG. says: (field, words) pairs,
+# each field of what the page shows ("chosen" once the files are chosen,
+# any other after the press) holding its words.
+def chooser_case(native, name, files, action, switches=(), shown=None, says=()):
     def plan(folder):
         steps = [["open"], ["choose", folder, sorted(files)], ["look"]]
         if action != "load":
@@ -540,6 +551,16 @@ def chooser_case(native, name, files, action, switches=(), shown=None):
         if last["downloads"] != wanted:
             fail(f"{where}: the page offered {sorted(last['downloads'])}, the program changed "
                  f"{sorted(wanted)} (or their bytes differ)")
+        # Downloads change nothing on disk until put in place: said so, and
+        # not that the work is done.
+        status = last["reset_status" if action == "reset" else "save_status"]
+        if wanted and ("Until you do" not in status
+                       or status.startswith(("Reset done", "Settings saved"))):
+            fail(f"{where}: downloads offered, and the status says \"{status}\"")
+        for field, words in says:
+            shown_then = chosen if field == "chosen" else last
+            if words not in shown_then[field]:
+                fail(f"{where}: {field} says \"{shown_then[field]}\", not \"{words}\"")
         print(f"{where}: as the program does: passed")
 
     return {"name": name, "files": files, "plan": plan, "judge": judge}
@@ -573,7 +594,7 @@ def several_presses_case(native, sample):
         first, second, saved, formed_since, chosen_again, saved_again = found
         reset = changed_by(native, "reset", sample)
         for press, look in (("first", first), ("second", second)):
-            if look["downloads"] != reset or look["focus"] != "reset":
+            if look["downloads"] != reset or look["focus"] != "reset-status":
                 fail(f"{where}: the {press} reset offered {sorted(look['downloads'])}, "
                      f"the focus on \"{look['focus']}\"")
         save = changed_by(native, "save", sample, ["autosave"])
@@ -626,7 +647,10 @@ def returned_case(native, sample):
 
 
 def put_in_place_case(native, sample):
-    """A download that the player put in place is done; the others stay."""
+    """A download that the player put in place is done, and the others stay:
+    Firefox reads the new bytes. Chromium and WebKit cannot read a chosen
+    file that changed since: the page names it, withdraws every download
+    and runs nothing."""
     name = "a download put in place"
     reset = expected_run(native, "reset", sample)["files"]
     placed = dict(sample, **{"PARTY.ZKD": reset["PARTY.ZKD"]})
@@ -634,18 +658,20 @@ def put_in_place_case(native, sample):
     def plan(folder):
         return [["open"], ["choose", folder, sorted(sample)], ["press", "reset"],
                 ["write", os.path.join(folder, "PARTY.ZKD"), encoded(reset["PARTY.ZKD"])],
-                ["press", "reset"], ["look"]]
+                ["switch", "autosave"], ["press", "save"], ["look"]]
 
     def judge(engine, found):
         where = f"{engine}, file chooser, {name}"
-        status, offered = found[0]["reset_status"], found[0]["downloads"]
-        if unreadable_in(status, "PARTY.ZKD"):
-            if offered:
-                fail(f"{where}: PARTY.ZKD could not be read, yet {sorted(offered)} stay offered")
-            print(f"{where}: the file named, every download withdrawn: passed")
+        status, offered = found[0]["save_status"], found[0]["downloads"]
+        if engine != "firefox":
+            if not unreadable_in(status, "PARTY.ZKD") or offered or "zkcfg, answering 2" in \
+                    found[0]["log"]:
+                fail(f"{where}: the page offers {sorted(offered)} and says \"{status}\"")
+            print(f"{where}: the file named, every download withdrawn, nothing run: passed")
             return
-        again = changed_by(native, "reset", placed)
-        if offered != again or "PARTY.ZKD holds its download now" not in status:
+        wanted = dict(changed_by(native, "save", placed, ["autosave"]),
+                      **{"KORVALD.ZKD": reset["KORVALD.ZKD"]})
+        if offered != wanted or "PARTY.ZKD holds its download now" not in status:
             fail(f"{where}: the page offers {sorted(offered)} and says \"{status}\"")
         print(f"{where}: that download done, the other still offered: passed")
 
@@ -653,30 +679,65 @@ def put_in_place_case(native, sample):
 
 
 def settings_changed_case(native, sample):
-    """A save after ZK.CFG changed on disk: zkcfg's answers follow the file
-    as now read, not the settings first shown."""
+    """A save after the game rewrote ZK.CFG since it was chosen: the
+    player's own change applies to the file as now read, every switch they
+    did not touch follows the file, and the page says that it changed.
+    Chromium and WebKit cannot read the file: named, nothing run."""
     name = "ZK.CFG changed on disk since it was chosen"
-    changed = b"\x01\x01\x01\x00"
+    changed = b"\x00\x01\x01\x00"  # the game's: MIDI music off, autosave on
     since = dict(sample, **{"ZK.CFG": changed})
 
     def plan(folder):
         return [["open"], ["choose", folder, sorted(sample)],
                 ["write", os.path.join(folder, "ZK.CFG"), encoded(changed)],
-                ["press", "save"], ["look"]]
+                ["switch", "frame-limiter"], ["press", "save"], ["look"]]
 
     def judge(engine, found):
         where = f"{engine}, file chooser, {name}"
         status, offered = found[0]["save_status"], found[0]["downloads"]
-        if unreadable_in(status, "ZK.CFG"):
+        if engine != "firefox":
+            if not unreadable_in(status, "ZK.CFG") or offered or "> zkcfg" in found[0]["log"]:
+                fail(f"{where}: the page offered {sorted(offered)} and says \"{status}\"")
             print(f"{where}: the file named, nothing run: passed")
             return
-        # The switches still show the settings chosen: the autosave off.
-        wanted = changed_by(native, "save", since, ["autosave"])
-        if offered != wanted:
-            fail(f"{where}: the page offered {sorted(offered)}, not ZK.CFG as the switches show")
-        print(f"{where}: the answers from the file as now read: passed")
+        wanted = changed_by(native, "save", since, ["frame-limiter"])
+        if offered != wanted or "ZK.CFG has changed" not in status:
+            fail(f"{where}: the page offered {sorted(offered)}, not ZK.CFG with only the frame "
+                 f"limiter switched, and says \"{status}\"")
+        if found[0]["shown"] != [False, True, False]:
+            fail(f"{where}: the switches show {found[0]['shown']}, not the file's and the "
+                 "player's change")
+        print(f"{where}: only the player's change, on the file as now read: passed")
 
     return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+# The largest game file that the page takes, as web/files.js says.
+PAGE_FILE_LIMIT = 16 * 1024 * 1024
+
+
+def too_large_case(sample):
+    """A party file larger than the page takes is refused, at the choice and
+    at a press, with its size, the limit and the native downloads named."""
+    name = "a party file over the page's limit"
+    files = dict(sample, **{"PARTY.ZKD": bytes(PAGE_FILE_LIMIT + 1)})
+    said = f"PARTY.ZKD holds {PAGE_FILE_LIMIT + 1:,} bytes, more than the {PAGE_FILE_LIMIT:,}"
+
+    def plan(folder):
+        return [["open"], ["choose", folder, sorted(files)], ["look"], ["press", "reset"],
+                ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, file chooser, {name}"
+        chosen, pressed = found
+        for shown in (chosen["chosen"], pressed["reset_status"]):
+            if said not in shown or "download for Windows or Linux" not in shown:
+                fail(f"{where}: the page says \"{shown}\"")
+        if "> zkreset" in pressed["log"] or pressed["downloads"]:
+            fail(f"{where}: zkreset ran, or {sorted(pressed['downloads'])} are offered")
+        print(f"{where}: refused, with its size, the limit and the native downloads: passed")
+
+    return {"name": name, "files": files, "plan": plan, "judge": judge}
 
 
 def busy_case(sample):
@@ -868,7 +929,7 @@ WRITE_INTO_FOLDER = """
 const [name, text, done] = arguments;
 (async () => {
   const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle("game");
-  const writable = await (await folder.getFileHandle(name)).createWritable();
+  const writable = await (await folder.getFileHandle(name, { create: true })).createWritable();
   await writable.write(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
   await writable.close();
   done(true);
@@ -890,21 +951,22 @@ def check_party_formed_since_choosing(page, sample):
     print(f"{name}: refused, the folder as it was: passed")
 
 
-# Once the reset button is marked with a step ("open", "write" or
-# "close"), records every step of the folder's writables, and makes that
-# step fail for the second file.
-FAULTY_WRITER = """
+# Records each step of the folder's writables once window.zkFaults is set,
+# and makes steps fail: {"open" | "write" | "close": N} the Nth of that
+# step, {"read": NAME} the next read of that file, once.
+FAULTY_FOLDER = """
 (() => {
   window.zkWriterSteps = [];
-  const fault = () => document.getElementById("reset").dataset.zkFault;
+  window.zkFaults = null;
   const wrap = (prototype, method, step) => {
     const real = prototype[method];
     prototype[method] = function (...args) {
-      if (!fault()) {
+      const faults = window.zkFaults;
+      if (!faults) {
         return real.apply(this, args);
       }
       window.zkWriterSteps.push(step);
-      if (fault() === step && window.zkWriterSteps.filter((done) => done === step).length === 2) {
+      if (faults[step] === window.zkWriterSteps.filter((done) => done === step).length) {
         return Promise.reject(new DOMException("the disk is gone", "InvalidStateError"));
       }
       return real.apply(this, args);
@@ -913,62 +975,87 @@ FAULTY_WRITER = """
   wrap(FileSystemFileHandle.prototype, "createWritable", "open");
   wrap(FileSystemWritableFileStream.prototype, "write", "write");
   wrap(FileSystemWritableFileStream.prototype, "close", "close");
+  const getFile = FileSystemFileHandle.prototype.getFile;
+  FileSystemFileHandle.prototype.getFile = function () {
+    const faults = window.zkFaults;
+    if (faults && faults.read === this.name) {
+      faults.read = null;
+      return Promise.reject(new DOMException("the game holds it", "NotReadableError"));
+    }
+    return getFile.call(this);
+  };
 })();
 """
 
 
-def check_folder_write_failing(url, downloads, native, sample):
+def set_faults(page, faults):
+    page.driver.execute_script("window.zkWriterSteps = []; window.zkFaults = arguments[0];",
+                               faults)
+
+
+def status_of(page, button):
+    return page.by_id(f"{button}-status").text
+
+
+def check_folder_write_failing(page, native, sample):
     """A reset whose second file cannot be opened, written or closed: every
     file is written before the first is closed, so only a failed close can
-    leave one file replaced; the status names the files replaced and those
-    as they were."""
-    page = Page(url, downloads, before_page=FAULTY_WRITER)
+    leave one file replaced; the status names the files written and those
+    as they were. Pressed again, the reset completes, and put back, both
+    files are as chosen: the way back of the failed write is kept."""
     expected = expected_run(native, "reset", sample)["files"]
     written = sorted(changed_files(sample, expected))
-    try:
-        for fault in ("open", "write", "close"):
-            name = f"folder, a write failing at its second file's {fault}"
-            choose_folder(page, name, sample)
-            page.driver.execute_script(
-                f"document.getElementById('reset').dataset.zkFault = '{fault}'")
-            page.click_and_wait("reset")
-            steps = page.driver.execute_script("return window.zkWriterSteps")
-            if "close" in steps and "write" in steps[steps.index("close"):]:
-                fail(f"{name}: a file was closed before every file was written: {steps}")
-            after = folder_bytes(page)
-            replaced = [file for file in written if after[file] == expected[file]]
-            kept = [file for file in written if after[file] == sample[file]]
-            status = page.by_id("reset-status").text
-            if fault == "close":
-                wanted = (1, 1)
-                said = (f"Replaced: {replaced[0]}." in status if replaced else False,
-                        f"As they were: {kept[0]}." in status if kept else False)
-            else:
-                wanted = (0, len(written))
-                said = ("Replaced: none." in status,
-                        all(file in status.split("As they were:")[-1] for file in written))
-            if (len(replaced), len(kept)) != wanted or not all(said):
-                fail(f"{name}: replaced {replaced}, as they were {kept}; the status says "
-                     f"\"{status}\"")
-            print(f"{name}: {len(replaced)} replaced, {len(kept)} as they were, both said: passed")
-    finally:
-        page.close()
+    for fault in ("open", "write", "close"):
+        name = f"folder, a write failing at its second file's {fault}"
+        choose_folder(page, name, sample)
+        set_faults(page, {fault: 2})
+        page.click_and_wait("reset")
+        steps = page.driver.execute_script("return window.zkWriterSteps")
+        set_faults(page, None)
+        if "close" in steps and "write" in steps[steps.index("close"):]:
+            fail(f"{name}: a file was closed before every file was written: {steps}")
+        after = folder_bytes(page)
+        replaced = [file for file in written if after[file] == expected[file]]
+        kept = [file for file in written if after[file] == sample[file]]
+        status = status_of(page, "reset")
+        if fault == "close":
+            wanted = (1, 1)
+            said = (f"Written: {replaced[0]}." in status if replaced else False,
+                    f"As they were: {kept[0]}." in status if kept else False)
+        else:
+            wanted = (0, len(written))
+            said = ("Written: none." in status,
+                    all(file in status.split("As they were:")[-1] for file in written))
+        if (len(replaced), len(kept)) != wanted or not all(said):
+            fail(f"{name}: replaced {replaced}, as they were {kept}; the status says "
+                 f"\"{status}\"")
+        page.click_and_wait("reset")
+        if folder_bytes(page) != expected:
+            fail(f"{name}: pressed again, the reset did not complete")
+        page.click_and_wait("put-back")
+        if folder_bytes(page) != sample:
+            fail(f"{name}: pressed again and put back, the folder is not as chosen: "
+                 f"\"{status_of(page, 'reset')}\"")
+        print(f"{name}: {len(replaced)} replaced, {len(kept)} as they were, both said; "
+              "pressed again and put back, as chosen: passed")
 
 
-def check_settings_changed_in_folder(page, native, sample):
-    """A save after ZK.CFG changed in the folder since it was chosen: the
-    answers follow the file as now read."""
-    name = "folder, a save after ZK.CFG changed since choosing"
-    choose_folder(page, name, sample)
-    changed = b"\x01\x01\x01\x00"
-    write_into_folder(page, name, "ZK.CFG", changed)
-    page.click_and_wait("save")
-    since = dict(sample, **{"ZK.CFG": changed})
-    wanted = expected_run(native, "save", since, ["autosave"])["files"]
-    after = folder_bytes(page)
-    if after != wanted:
-        fail(f"{name}: ZK.CFG holds {list(after['ZK.CFG'])}, not {list(wanted['ZK.CFG'])}")
-    print(f"{name}: the answers from the file as now read: passed")
+def check_failed_save_makes_no_file(page, sample):
+    """A save that would make ZK.CFG, failing to open, write or close it,
+    leaves no ZK.CFG behind, and says that there is none."""
+    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    for fault in ("open", "write", "close"):
+        name = f"folder, a save making ZK.CFG failing at its {fault}"
+        choose_folder(page, name, no_settings)
+        page.by_id("autosave").click()
+        set_faults(page, {fault: 1})
+        page.click_and_wait("save")
+        set_faults(page, None)
+        status = status_of(page, "save")
+        if folder_bytes(page) != no_settings or "Still not there: ZK.CFG." not in status:
+            fail(f"{name}: the folder holds {sorted(folder_bytes(page))}, the status says "
+                 f"\"{status}\"")
+        print(f"{name}: no file left, and said: passed")
 
 
 def write_into_folder(page, name, file, content):
@@ -977,29 +1064,60 @@ def write_into_folder(page, name, file, content):
         fail(f"{name}: could not write {file} into the folder: {written}")
 
 
+def enter_again_does_nothing(page, where):
+    """Enter pressed again, with real key events, where the focus is now:
+    no press starts (the controls stay enabled) and none ends."""
+    outcomes = page.outcomes()
+    ActionChains(page.driver).send_keys(Keys.ENTER).perform()
+    busy = page.driver.execute_script("return document.getElementById('choose-files').disabled")
+    if busy or page.outcomes() != outcomes:
+        fail(f"{where}: Enter pressed again started another press")
+
+
+def press_by_keyboard(page, button, where):
+    """Presses the button with Enter and waits for its outcome; the focus
+    must then be on what the press said, where Enter again does nothing."""
+    before = page.outcomes()
+    page.by_id(button).send_keys(Keys.ENTER)
+    wait_until(f"the outcome of Enter on {button}", lambda: page.outcomes() > before)
+    focused = page.driver.execute_script("return document.activeElement.id")
+    if not focused.endswith("-status"):
+        fail(f"{where}: after Enter on {button} the focus is on \"{focused}\"")
+    enter_again_does_nothing(page, where)
+
+
 def check_putting_back(page, native, sample):
     """After a reset or a save written into the folder, the files can be put
-    back as they were, byte for byte (a file the save made is removed),
-    until the game changes one of them: then the way back is withdrawn."""
+    back as they were, byte for byte (a file the save made is removed), by
+    the keyboard, a second Enter doing nothing; and the switches then show
+    ZK.CFG as put back. Once the game changes one of them, the way back is
+    withdrawn."""
     no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
     for name, files, switches, button in (
             ("folder, a reset put back", sample, [], "reset"),
-            ("folder, a save that made ZK.CFG put back", no_settings, ["autosave"], "save")):
+            ("folder, a save that made ZK.CFG put back", no_settings, ["autosave"], "save"),
+            ("folder, a save put back", sample, ["autosave"], "save")):
         choose_folder(page, name, files)
+        shown = page.settings()
         for element in switches:
             page.by_id(element).click()
         page.click_and_wait(button)
         if folder_bytes(page) == files or not page.driver.find_elements(By.ID, "put-back"):
             fail(f"{name}: the {button} wrote nothing, or offers no way back")
-        page.click_and_wait("put-back")
-        status = page.by_id(f"{button}-status").text
-        focused = page.driver.execute_script("return document.activeElement.id")
+        press_by_keyboard(page, "put-back", name)
+        status = status_of(page, button)
         if folder_bytes(page) != files or not status.startswith("Put back: "):
             fail(f"{name}: the folder holds {sorted(folder_bytes(page))}, the status says "
                  f"\"{status}\"")
-        if page.driver.find_elements(By.ID, "put-back") or focused != button:
-            fail(f"{name}: the way back is still offered, or the focus is on \"{focused}\"")
-        print(f"{name}: byte for byte: passed")
+        if page.driver.find_elements(By.ID, "put-back") or page.settings() != shown:
+            fail(f"{name}: the way back is still offered, or the switches show "
+                 f"{page.settings()}, not {shown}")
+        # Where there is a ZK.CFG, a save that touches no switch leaves it.
+        page.click_and_wait("save")
+        untouched = "no file needed changing" in status_of(page, "save")
+        if "ZK.CFG" in files and (folder_bytes(page) != files or not untouched):
+            fail(f"{name}: a save after it, no switch touched, changed the folder")
+        print(f"{name}: byte for byte, by the keyboard; the switches as put back: passed")
 
     name = "folder, the way back once the game changed a file"
     choose_folder(page, name, sample)
@@ -1007,13 +1125,87 @@ def check_putting_back(page, native, sample):
     party = formed(sample["PARTY.ZKD"])
     write_into_folder(page, name, "PARTY.ZKD", party)
     page.click_and_wait("reset")
-    status = page.by_id("reset-status").text
+    status = status_of(page, "reset")
     reset = expected_run(native, "reset", sample)["files"]
     if "the way back is withdrawn" not in status or page.driver.find_elements(By.ID, "put-back"):
         fail(f"{name}: the status says \"{status}\", and the way back stays")
     if folder_bytes(page) != dict(reset, **{"PARTY.ZKD": party}):
         fail(f"{name}: the folder no longer holds the game's changes")
     print(f"{name}: withdrawn, and said: passed")
+
+
+def check_one_way_back(page, sample):
+    """A save and then a reset: Put back leaves every file the page wrote as
+    it was when the folder was chosen, and beside the way back those files
+    can be downloaded as they were."""
+    name = "folder, a save and then a reset put back"
+    choose_folder(page, name, sample)
+    page.by_id("autosave").click()
+    page.click_and_wait("save")
+    page.click_and_wait("reset")
+    originals = page.download_all("#original-links a")
+    if originals != sample:
+        fail(f"{name}: the files as they were offered are {sorted(originals)}, or other bytes")
+    page.click_and_wait("put-back")
+    if folder_bytes(page) != sample:
+        fail(f"{name}: the folder is not as chosen: \"{status_of(page, 'reset')}\"")
+    print(f"{name}: every file as chosen, and offered as it was: passed")
+
+
+def choose_folder_again(page, name):
+    """Chooses the folder chosen last once more, and waits until it is read."""
+    page.driver.execute_script("document.getElementById('chosen').textContent = ''")
+    page.by_id("choose-folder").click()
+    wait_until(f"{name}: the folder chosen again",
+               lambda: page.by_id("chosen").text != "" and page.by_id("reset").is_enabled())
+    return page.by_id("chosen").text
+
+
+def check_read_failing_once(page, sample):
+    """After a reset, a press whose read of ZK.CFG fails once, as when the
+    game holds it open: the folder's words, nothing run, and the way back
+    kept; chosen again, the folder keeps it too; put back, as chosen."""
+    name = "folder, a read failing once after a reset"
+    choose_folder(page, name, sample)
+    page.click_and_wait("reset")
+    set_faults(page, {"read": "ZK.CFG"})
+    page.click_and_wait("save")
+    set_faults(page, None)
+    status = status_of(page, "save")
+    if ("ZK.CFG could not be read from the folder" not in status
+            or "holding it open" not in status or "Nothing was run" not in status):
+        fail(f"{name}: the status says \"{status}\"")
+    if not page.driver.find_elements(By.ID, "put-back"):
+        fail(f"{name}: the way back is withdrawn")
+    chosen = choose_folder_again(page, name)
+    if "way back for this folder is kept" not in chosen:
+        fail(f"{name}: chosen again, the page says \"{chosen}\"")
+    page.click_and_wait("put-back")
+    if folder_bytes(page) != sample:
+        fail(f"{name}: put back, the folder is not as chosen")
+    print(f"{name}: said in the folder's words, the way back kept: passed")
+
+
+def check_untouched_switches_follow(page, native, sample):
+    """The game makes ZK.CFG in a folder chosen without one, and the player
+    switches only the frame limiter: the save changes only that, the other
+    switches follow the file, and the page says that ZK.CFG changed."""
+    name = "folder, a save after the game made ZK.CFG"
+    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    choose_folder(page, name, no_settings)
+    game = b"\x00\x01\x01\x00"
+    write_into_folder(page, name, "ZK.CFG", game)
+    page.by_id("frame-limiter").click()
+    page.click_and_wait("save")
+    since = dict(no_settings, **{"ZK.CFG": game})
+    wanted = expected_run(native, "save", since, ["frame-limiter"])["files"]
+    status = status_of(page, "save")
+    if folder_bytes(page) != wanted or "ZK.CFG has changed" not in status:
+        fail(f"{name}: ZK.CFG holds {list(folder_bytes(page).get('ZK.CFG', b''))}, not "
+             f"{list(wanted['ZK.CFG'])}; the status says \"{status}\"")
+    if page.settings() != (False, True, False):
+        fail(f"{name}: the switches show {page.settings()}, not what ZK.CFG holds")
+    print(f"{name}: only the player's change, the others as the file: passed")
 
 
 def in_view(page, element_id):
@@ -1031,8 +1223,9 @@ TAPPED = {"choose-files": "#choose-files", "reset": "#reset", "save": "#save",
 
 
 def check_where_a_player_looks(page_path, downloads, sample, size):
-    """After a press by the keyboard: the outcome and the links in view,
-    the focus on the button; every control a tap's size."""
+    """After each press by the keyboard: the outcome and the links in view,
+    the focus on what it said, where Enter again does nothing; every
+    control a tap's size."""
     name = f"file chooser at {size[0]}x{size[1]}"
     page = Page("file://" + page_path, downloads, size=size)
     with contextlib.closing(page), game_folder(sample) as folder:
@@ -1040,22 +1233,23 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
         button = page.by_id("reset")
         page.driver.execute_script("arguments[0].scrollIntoView({block: 'center'})", button)
         for press in range(8):
-            before = page.outcomes()
-            button.send_keys(Keys.ENTER)
-            wait_until("the outcome of Enter", lambda: page.outcomes() > before)
-            focused = page.driver.execute_script("return document.activeElement.id")
-            if focused != "reset":
-                fail(f"{name}: after Enter number {press + 1} the focus is on \"{focused}\"")
+            press_by_keyboard(page, "reset", f"{name}, Enter number {press + 1}")
             for shown in ("reset-status", "download-links"):
                 if not in_view(page, shown):
                     fail(f"{name}: #{shown} is out of view after the press")
+        if page.log().count("> zkreset") != 8:
+            fail(f"{name}: 8 presses of Enter ran zkreset {page.log().count('> zkreset')} times")
         if size[0] <= 400:
             for control, selector in TAPPED.items():
-                for found in page.driver.find_elements(By.CSS_SELECTOR, selector):
-                    if found.rect["width"] < 44 or found.rect["height"] < 44:
-                        fail(f"{name}: {control} is {found.rect['width']:.0f} x "
-                             f"{found.rect['height']:.0f} CSS pixels, less than 44 x 44")
-        print(f"{name}: the outcome in view, the focus kept, every control a tap's size: passed")
+                found = page.driver.find_elements(By.CSS_SELECTOR, selector)
+                if not found:
+                    fail(f"{name}: no {control} to measure ({selector})")
+                for one in found:
+                    if one.rect["width"] < 44 or one.rect["height"] < 44:
+                        fail(f"{name}: {control} is {one.rect['width']:.0f} x "
+                             f"{one.rect['height']:.0f} CSS pixels, less than 44 x 44")
+        print(f"{name}: the outcome in view, the focus on it, Enter again nothing, every "
+              "control a tap's size: passed")
 
 
 # A browser whose policy refuses to compile WebAssembly, as one without
@@ -1179,7 +1373,10 @@ def main():
                      shown=defaults),
         chooser_case(native, "a map too short", dict(sample, **{"KORVALD.ZKD": bytes(100)}),
                      "reset", shown=defaults),
-        chooser_case(native, "no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults),
+        chooser_case(native, "no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults,
+                     says=[("chosen", "No ZK.CFG was chosen"),
+                           ("save_status", "made from the upgrade's defaults"),
+                           ("press_files", "Made from the upgrade's defaults")]),
         chooser_case(native, "a graphics byte of 1",
                      dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}), "save",
                      ["midi-music"], shown=(False, False, True)),
@@ -1190,6 +1387,7 @@ def main():
         returned_case(native, sample),
         put_in_place_case(native, sample),
         settings_changed_case(native, sample),
+        too_large_case(sample),
         busy_case(sample),
     ]
     downloads = tempfile.mkdtemp()
@@ -1220,7 +1418,8 @@ def main():
 
         shutil.copy(page_path, os.path.join(served, "page.html"))
         server = serve(served)
-        page = Page(f"http://127.0.0.1:{server.server_port}/page.html", downloads)
+        page = Page(f"http://127.0.0.1:{server.server_port}/page.html", downloads,
+                    before_page=FAULTY_FOLDER)
         pages.append(page)
         check_folder_run(page, native, "the sample game reset", sample, "reset")
         check_folder_run(page, native, "a party formed", party_formed, "reset")
@@ -1228,9 +1427,12 @@ def main():
         check_folder_run(page, native, "a save that makes ZK.CFG", no_settings, "save",
                          ["autosave"])
         check_party_formed_since_choosing(page, sample)
-        check_settings_changed_in_folder(page, native, sample)
+        check_untouched_switches_follow(page, native, sample)
         check_putting_back(page, native, sample)
-        check_folder_write_failing(page.url, downloads, native, sample)
+        check_one_way_back(page, sample)
+        check_read_failing_once(page, sample)
+        check_folder_write_failing(page, native, sample)
+        check_failed_save_makes_no_file(page, sample)
         check_accessibility(page_path, downloads, sample)
         check_lighthouse(page.url)
         check_without_webassembly(page_path, downloads)
