@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """Measures web pages side by side in headless Chromium: for each page, its
 size in bytes, the time from opening it to its controls being ready (the
-load event's end, when its scripts have run and its buttons listen), and
-the time of its first reset of the sample game, from the click on Reset to
-the outcome in the log (the module compiled, the program run). The pages
-take turns in every round, so that a busy machine slows them alike; each
-time is the median of the rounds, with the per-round ratio of each page to
-the first.
+load event's end, when its scripts have run and its buttons listen), the
+time of its first reset of the sample game, from the click on Reset to the
+outcome in the log (the module compiled, the program run), and the same
+for the sample game with a party file as large as the page takes, with the
+longest task that held the page meanwhile (a page that answers no key or
+click for as long). The pages take turns in every round, so that a busy
+machine slows them alike; each time is the median of the rounds, with the
+per-round ratio of each page to the first.
 
 Usage: bench/page_bench.py NATIVE_BUILD_DIR PAGE.html [PAGE.html ...] [--runs N]
 The native build's make_sample_game makes the game. Needs Debian's
@@ -14,6 +16,7 @@ chromium, chromium-driver and python3-selenium.
 """
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -29,6 +32,23 @@ TIME_LIMIT = 60  # seconds, for any one wait
 READY = """
 const entry = performance.getEntriesByType("navigation")[0];
 return entry.loadEventEnd > 0 ? entry.loadEventEnd : null;
+"""
+
+# The longest task that holds the page from now on, in milliseconds (tasks
+# of 50 ms or more are reported).
+WATCH_LONG_TASKS = """
+window.zkLongest = 0;
+new PerformanceObserver((list) => {
+  for (const entry of list.getEntries()) {
+    window.zkLongest = Math.max(window.zkLongest, entry.duration);
+  }
+}).observe({ type: "longtask" });
+"""
+
+# Read once every task queued so far, the observer's included, has run.
+LONGEST_TASK = """
+const done = arguments[0];
+setTimeout(() => done(window.zkLongest), 0);
 """
 
 
@@ -56,8 +76,21 @@ def wait_for(condition):
         time.sleep(0.005)
 
 
+def page_file_limit(page):
+    """The largest game file that the page takes (web/files.js), or None."""
+    with open(page, encoding="utf-8") as file:
+        found = re.search(r"const PAGE_FILE_LIMIT = ([0-9 *]+);", file.read())
+    if not found:
+        return None
+    limit = 1
+    for factor in found.group(1).split("*"):
+        limit *= int(factor)
+    return limit
+
+
 def measure(driver, page, game):
-    """One round on one page: milliseconds to ready, and to the first reset."""
+    """One round on one page and game: milliseconds to ready, to the first
+    reset, and of the longest task meanwhile."""
     # A fresh document each round: nothing compiled is kept from before.
     driver.get("about:blank")
     driver.get("file://" + page)
@@ -65,12 +98,17 @@ def measure(driver, page, game):
     driver.find_element(By.ID, "choose-files").send_keys(
         "\n".join(os.path.join(game, name) for name in sorted(os.listdir(game))))
     wait_for(lambda: driver.find_element(By.ID, "reset").is_enabled())
+    driver.execute_script(WATCH_LONG_TASKS)
     started = driver.execute_script("return performance.now()")
     driver.find_element(By.ID, "reset").click()
     wait_for(lambda: driver.find_elements(By.CSS_SELECTOR, "#log .outcome"))
     # The outcome line's time, as the page itself saw it, is within one poll.
     reset = driver.execute_script("return performance.now()") - started
-    return ready, reset
+    if "Reset done" not in driver.find_element(By.ID, "reset-status").text and \
+            "reset is made" not in driver.find_element(By.ID, "reset-status").text:
+        raise SystemExit("page_bench.py: the reset did not complete: "
+                         + driver.find_element(By.ID, "reset-status").text)
+    return ready, reset, driver.execute_async_script(LONGEST_TASK)
 
 
 def main():
@@ -80,29 +118,40 @@ def main():
     parser.add_argument("--runs", type=int, default=9)
     arguments = parser.parse_args()
     pages = [os.path.abspath(page) for page in arguments.pages]
-    times = {page: {"ready": [], "reset": []} for page in pages}
+    limits = [limit for limit in map(page_file_limit, pages) if limit]
+    if not limits:
+        raise SystemExit("page_bench.py: no page says how large a file it takes")
+    limit = min(limits)
+    measures = ("ready", "reset", "at the limit", "longest task")
+    times = {page: {what: [] for what in measures} for page in pages}
     driver = start_chromium()
-    with tempfile.TemporaryDirectory() as game:
-        subprocess.run([os.path.join(arguments.build, "sample", "make_sample_game"), game],
-                       check=True, stdout=subprocess.DEVNULL)
+    with tempfile.TemporaryDirectory() as game, tempfile.TemporaryDirectory() as large:
+        for folder in (game, large):
+            subprocess.run([os.path.join(arguments.build, "sample", "make_sample_game"), folder],
+                           check=True, stdout=subprocess.DEVNULL)
+        # The party file at the limit: no party formed, every byte to clear.
+        with open(os.path.join(large, "PARTY.ZKD"), "wb") as party:
+            party.truncate(limit)
         try:
             for page in pages:  # a warm-up round, not counted
                 measure(driver, page, game)
             for _ in range(arguments.runs):
                 for page in pages:
-                    ready, reset = measure(driver, page, game)
-                    times[page]["ready"].append(ready)
-                    times[page]["reset"].append(reset)
+                    ready, reset, _ = measure(driver, page, game)
+                    _, at_limit, longest = measure(driver, page, large)
+                    for what, value in zip(measures, (ready, reset, at_limit, longest)):
+                        times[page][what].append(value)
         finally:
             driver.quit()
     first = pages[0]
     print(f"{arguments.runs} rounds, medians; ratios are medians of the per-round "
-          f"ratios to {os.path.basename(first)}")
+          f"ratios to {os.path.basename(first)}; the party file at the limit "
+          f"{limit:,} bytes")
     for page in pages:
         line = f"{os.path.basename(page)}: {os.path.getsize(page):,} bytes"
-        for what in ("ready", "reset"):
+        for what in measures:
             median = statistics.median(times[page][what])
-            ratio = statistics.median(mine / theirs for mine, theirs
+            ratio = statistics.median(mine / theirs if theirs else 1.0 for mine, theirs
                                       in zip(times[page][what], times[first][what]))
             line += f"; {what} {median:.0f} ms (x{ratio:.2f})"
         print(line)
