@@ -19,6 +19,7 @@ constexpr program_usage USAGE = {
     "\n",
     nullptr,
     nullptr,
+    "Any other argument is ignored: the menu comes as without it.",
 };
 
 std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {

@@ -64,13 +64,14 @@ bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) 
         return true;
     }
 #ifdef _WIN32
-    // A Windows player knows /? and has the ZIP's README.txt, not man.
+    // A Windows player knows /?, and has the manual beside the program.
     const char *help = "/?, -?, -h, --help";
     const char *other_spellings = "/h, /help, -help";
     const int width = 18;
 #else
+    // Unquoted, a shell takes -? and /? for patterns of file names.
     const char *help = "-h, --help";
-    const char *other_spellings = "-help, -?, /h, /help, /?";
+    const char *other_spellings = "-help, '-?', /h, /help, '/?'";
     const int width = 10;
 #endif
     std::printf("%s", usage.about);
@@ -80,9 +81,14 @@ bool answer_help_or_version(int argc, char *argv[], const program_usage &usage) 
     std::printf("  %-*s  print this text and end (so do %s)\n", width, help, other_spellings);
     std::printf("  %-*s  print the version and end\n", width, "--version");
     std::printf("Either one, in any letter case and anywhere among the arguments, leaves\n"
-                "every file alone.\n\n");
-#ifdef _WIN32
-    std::printf("More in README.txt beside this program.\n");
+                "every file alone.\n%s\n\n",
+                usage.other_arguments);
+    // Where each download puts the manual: the ZIP and the Linux archives
+    // as text beside the programs, an installed build where man finds it.
+#if defined(_WIN32)
+    std::printf("More in %s.txt and README.txt beside this program.\n", usage.name);
+#elif ZK_MANUAL_BESIDE
+    std::printf("More in %s.txt beside this program (or: man ./%s.6).\n", usage.name, usage.name);
 #else
     std::printf("More in the manual page: man %s\n", usage.name);
 #endif

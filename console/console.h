@@ -6,12 +6,14 @@
 
 // What a program's usage text says of it. about opens the text, ending in an
 // empty line; the option lines follow, the program's own (option, or none)
-// first, then help and version, and last where more is to be read.
+// first, then help and version; then what becomes of any other argument
+// (other_arguments, one sentence), and last where more is to be read.
 struct program_usage {
     const char *name;
     const char *about;
     const char *own_option;
     const char *own_option_text;
+    const char *other_arguments;
 };
 
 // When any argument asks for the usage text ("-h", "--help", "-?", "/?",

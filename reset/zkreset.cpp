@@ -21,6 +21,7 @@ constexpr program_usage USAGE = {
     "\n",
     "-d",
     "print every step",
+    "Any other argument is ignored, and -d counts only alone: the reset goes on.",
 };
 
 } // namespace

@@ -252,18 +252,22 @@ TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
             EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
-            // Each platform points to the help that its players have, and
-            // names every spelling it knows.
+            // A guessed option resets the game: the text says so.
+            EXPECT_THAT(result.output,
+                        testing::HasSubstr("\nAny other argument is ignored, and -d counts only "
+                                           "alone: the reset goes on.\n"));
+            // Each platform points to the manual that its players have, and
+            // names every spelling it knows as it must be typed there.
             if (ON_WINDOWS) {
                 EXPECT_THAT(result.output,
                             testing::HasSubstr("  /?, -?, -h, --help  print this text and end "
                                                "(so do /h, /help, -help)\n"));
-                EXPECT_THAT(result.output,
-                            testing::EndsWith("\nMore in README.txt beside this program.\n"));
+                EXPECT_THAT(result.output, testing::EndsWith("\nMore in zkreset.txt and README.txt "
+                                                             "beside this program.\n"));
             } else {
                 EXPECT_THAT(result.output,
                             testing::HasSubstr("  -h, --help  print this text and end "
-                                               "(so do -help, -?, /h, /help, /?)\n"));
+                                               "(so do -help, '-?', /h, /help, '/?')\n"));
                 EXPECT_THAT(result.output,
                             testing::EndsWith("\nMore in the manual page: man zkreset\n"));
             }

@@ -328,11 +328,14 @@ TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
             EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
         } else {
             EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
-            // Each platform points to the help that its players have.
+            EXPECT_THAT(absent.output,
+                        testing::HasSubstr("\nAny other argument is ignored: the menu comes as "
+                                           "without it.\n"));
+            // Each platform points to the manual that its players have.
             if (ON_WINDOWS) {
                 EXPECT_THAT(absent.output, testing::HasSubstr("  /?, -?, -h, --help  "));
-                EXPECT_THAT(absent.output,
-                            testing::EndsWith("\nMore in README.txt beside this program.\n"));
+                EXPECT_THAT(absent.output, testing::EndsWith("\nMore in zkcfg.txt and README.txt "
+                                                             "beside this program.\n"));
             } else {
                 EXPECT_THAT(absent.output,
                             testing::EndsWith("\nMore in the manual page: man zkcfg\n"));
