@@ -17,3 +17,15 @@ release_epoch() {
     fi
     echo "$epoch"
 }
+
+# A manual page of the source tree as plain text, as man shows it on a
+# terminal but without bold or underline (mandoc strikes a letter over
+# itself, or over _, for those): for the downloads that carry no man.
+# Usage: manual_text PAGE >TEXT
+manual_text() {
+    if ! command -v mandoc >/dev/null 2>&1; then
+        echo "${0##*/}: mandoc is needed for the manual as text (package mandoc)" >&2
+        return 1
+    fi
+    mandoc -T ascii "$1" | sed 's/.\x08//g'
+}

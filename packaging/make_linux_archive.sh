@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the Linux archive: one folder named as the archive, holding both
-# programs, their manual pages, the README for players, the licence and the
-# notices of the libraries linked in. Every entry is owned by 0:0 and dated
+# programs, their manual pages (and the same as text, for a machine without
+# man), the README for players, the licence and the notices of the
+# libraries linked in. Every entry is owned by 0:0 and dated
 # at the release's epoch, in name order, and gzip stores no name or time, so
 # the same programs give the same bytes.
 # Usage: make_linux_archive.sh OUTPUT.tar.gz SOURCE_DIR CXX ZKRESET ZKCFG
@@ -40,6 +41,9 @@ trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$folder"
 install -m 0755 "$zkreset" "$zkcfg" "$stage/$folder/"
 install -m 0644 "$source_dir/reset/zkreset.6" "$source_dir/config/zkcfg.6" "$stage/$folder/"
+for page in reset/zkreset.6 config/zkcfg.6; do
+    manual_text "$source_dir/$page" >"$stage/$folder/$(basename "$page" .6).txt"
+done
 install -m 0644 "$source_dir/packaging/linux-readme.txt" "$stage/$folder/README.txt"
 install -m 0644 "$source_dir/LICENSE" "$stage/$folder/LICENSE.txt"
 awk -v version="$version" -v arch="$arch" -v c_library="$(describe_library libc.a)" \

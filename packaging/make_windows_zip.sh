@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the Windows ZIP: both programs, stripped, and the texts for players
-# with Windows line ends. Entries are stored in name order, dated at the
+# (the README, the manual pages as text, the licence and the notices) with
+# Windows line ends. Entries are stored in name order, dated at the
 # release's epoch, with no extra fields (zip -X: no owner, no access time),
 # so the same programs give the same bytes.
 # Usage: make_windows_zip.sh OUTPUT.zip SOURCE_DIR STRIP ZKRESET.EXE ZKCFG.EXE
@@ -27,6 +28,12 @@ for text in packaging/windows-readme.txt:README.txt LICENSE:LICENSE.txt \
     packaging/windows-third-party.txt:THIRD-PARTY.txt; do
     sed 's/$/\r/' "$source_dir/${text%%:*}" >"$stage/zip/${text#*:}"
 done
+# The manual pages, as text: Windows has no man.
+for page in reset/zkreset.6 config/zkcfg.6; do
+    manual_text "$source_dir/$page" >"$stage/manual.txt"
+    sed 's/$/\r/' "$stage/manual.txt" >"$stage/zip/$(basename "$page" .6).txt"
+done
+rm "$stage/manual.txt"
 chmod 0644 "$stage"/zip/*
 chmod 0755 "$stage"/zip/*.exe
 touch -d "@$epoch" "$stage"/zip/*

@@ -25,10 +25,11 @@ fail() {
 
 missing=()
 for tool in git cmake ninja gzip tar sha256sum zip dpkg-buildpackage dpkg-parsechangelog dh \
-    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ emcc python3; do
+    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ emcc python3 \
+    mandoc; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-[ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see the README's Releasing)"
+[ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see Releasing in CONTRIBUTING.md)"
 
 [ -z "$(git -C "$root" status --porcelain)" ] ||
     fail "the work tree has uncommitted changes: commit them, or stash them, first"
@@ -131,8 +132,8 @@ built_with() {
         done
     done
     # The web page: Emscripten, and the clang, linker, optimiser and node it
-    # runs.
-    for tool in cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git \
+    # runs; mandoc makes the manuals' text for the ZIP and the archives.
+    for tool in cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git mandoc \
         x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres emcc clang wasm-ld wasm-opt node; do
         packages_holding "$(command -v "$tool")"
     done

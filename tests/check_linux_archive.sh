@@ -29,8 +29,8 @@ listing=$(TZ=UTC tar -tvzf "$archive" --numeric-owner --full-time |
     awk '{ print $1, $2, $4, $5, $6 }')
 when=$(TZ=UTC date -d "@$epoch" '+%Y-%m-%d %H:%M:%S')
 expected=""
-for entry in d:/ f:/LICENSE.txt f:/README.txt f:/THIRD-PARTY.txt x:/zkcfg f:/zkcfg.6 x:/zkreset \
-    f:/zkreset.6; do
+for entry in d:/ f:/LICENSE.txt f:/README.txt f:/THIRD-PARTY.txt x:/zkcfg f:/zkcfg.6 \
+    f:/zkcfg.txt x:/zkreset f:/zkreset.6 f:/zkreset.txt; do
     case ${entry%%:*} in
     d) mode=drwxr-xr-x ;;
     x) mode=-rwxr-xr-x ;;
@@ -44,9 +44,17 @@ expected:
 $expected"
 tar -xzf "$archive" -C "$work"
 unpacked="$work/$name"
-for text in README.txt THIRD-PARTY.txt; do
+for text in README.txt THIRD-PARTY.txt zkreset.txt zkcfg.txt; do
     ! grep -q $'\r' "$unpacked/$text" || fail "$text has CR line ends"
     ! awk 'length > 78 { exit 1 }' "$unpacked/$text" && fail "$text has lines over 78 characters"
+done
+# The manual pages as text, for a machine without man: the pages of the
+# sources, and the same as the pages beside them.
+for page in reset/zkreset.6 config/zkcfg.6; do
+    name=$(basename "$page" .6)
+    cmp -s "$source_dir/$page" "$unpacked/$name.6" || fail "$name.6 is not the sources' page"
+    manual_text "$source_dir/$page" >"$work/$name.txt"
+    cmp -s "$work/$name.txt" "$unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
 done
 grep -q "Linux ($arch)" "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt names another machine"
 grep -qE "libc\.a: Debian's package [^ ]+ [^ ]+,|libc\.a: .*, which no Debian package holds" \
@@ -147,6 +155,14 @@ same_as_default() {
 hex() {
     od -An -tx1 -v "$1" | tr -s ' \n' ' '
 }
+
+# --help is the default build's, but for its last line: where the manual
+# is in this download.
+play help "" "" zkreset --help
+cmp -s <(head -n -1 "$work/help-archive.out") <(head -n -1 "$work/help-default.out") ||
+    fail "zkreset --help printed: $(cat "$work/help-archive.out")"
+[ "$(tail -n 1 "$work/help-archive.out")" = "More in zkreset.txt beside this program (or: man ./zkreset.6)." ] ||
+    fail "zkreset --help ends: $(tail -n 1 "$work/help-archive.out")"
 
 play version "" "" zkreset --version
 same_as_default version

@@ -35,15 +35,21 @@ with open(sys.argv[1], "rb") as raw, zipfile.ZipFile(sys.argv[1]) as archive:
 PYTHON
 
 contents=$(cd "$work" && cmake -E tar tf "$archive" | tr '\n' ' ')
-[ "$contents" = "LICENSE.txt README.txt THIRD-PARTY.txt zkcfg.exe zkreset.exe " ] ||
+[ "$contents" = "LICENSE.txt README.txt THIRD-PARTY.txt zkcfg.exe zkcfg.txt zkreset.exe zkreset.txt " ] ||
     fail "the ZIP holds: $contents"
 
 mkdir "$work/unpacked"
 (cd "$work/unpacked" && cmake -E tar xf "$archive")
-for text in README.txt LICENSE.txt THIRD-PARTY.txt; do
+for text in README.txt LICENSE.txt THIRD-PARTY.txt zkreset.txt zkcfg.txt; do
     # Every line ends in CR LF.
     [ "$(grep -c $'\r$' "$work/unpacked/$text")" -eq "$(wc -l <"$work/unpacked/$text")" ] ||
         fail "$text lacks Windows line ends"
+done
+# The manual pages as text, Windows having no man.
+for page in reset/zkreset.6 config/zkcfg.6; do
+    name=$(basename "$page" .6)
+    manual_text "$source_dir/$page" | sed 's/$/\r/' >"$work/$name.txt"
+    cmp -s "$work/$name.txt" "$work/unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
 done
 grep -q "^Copyright (c) 2026 The zktools authors" "$work/unpacked/LICENSE.txt" ||
     fail "LICENSE.txt lacks the copyright line"
@@ -89,6 +95,8 @@ echo "Windows ZIP: its entries and programs: passed"
 # The unpacked programs under wine, each in a game folder of its own, against
 # the default build's on the same sample game: the same lines and the same
 # bytes left behind. Standard input is redirected, so no wait for Enter.
+# Each leaves its folder (NAME-zip, NAME-native) and what it printed, both
+# streams, with Unix line ends (NAME-zip.text, NAME-native.text).
 # Usage: play NAME INPUT PROGRAM ARGUMENT...
 play() {
     local name=$1 input=$2 program=$3 side folder
@@ -109,11 +117,29 @@ play() {
                 fail "the default build's $program ended with $?"
         fi
     done
+}
+# The ZIP's run printed and left what the default build's did.
+same_as_native() {
+    local name=$1 program=$2
     cmp -s "$work/$name-zip.text" "$work/$name-native.text" ||
         fail "$name: the ZIP's $program printed: $(cat "$work/$name-zip.text")"
     diff -r "$work/$name-zip" "$work/$name-native" >/dev/null ||
         fail "$name: the ZIP's $program left other files than the default build's"
 }
 play reset "" zkreset -d
+same_as_native reset zkreset
+[ "$(tail -n 1 "$work/reset-zip.text")" = "Game map reset.  Start Thalvenor and form a new party." ] ||
+    fail "the reset did not finish: $(cat "$work/reset-zip.text")"
 play settings '2\n4\n' zkcfg
+same_as_native settings zkcfg
+[ "$(od -An -tx1 -v "$work/settings-zip/ZK.CFG" | tr -s ' \n' ' ')" = " 01 01 01 00 " ] ||
+    fail "zkcfg.exe saved $(od -An -tx1 -v "$work/settings-zip/ZK.CFG")"
+play version "" zkreset --version
+[ "$(cat "$work/version-zip.text")" = "zkreset (zktools) $version" ] ||
+    fail "zkreset.exe --version printed: $(cat "$work/version-zip.text")"
+# Windows' help is its own: its spellings, and the manual beside the program.
+play help "" zkreset /?
+[ "$(tail -n 1 "$work/help-zip.text")" = "More in zkreset.txt and README.txt beside this program." ] ||
+    fail "zkreset.exe /? ends: $(tail -n 1 "$work/help-zip.text")"
+diff -r "$work/help-zip" "$work/help-native" >/dev/null || fail "zkreset.exe /? changed a file"
 echo "Windows ZIP: its programs under wine, as the native ones: passed"
