@@ -43,12 +43,20 @@ done
 if grep -q '^\./usr/bin/' <<<"$contents"; then
     fail "the package puts programs in /usr/bin"
 fi
+# Its documentation is the player's README (compressed where it is large),
+# not the builder's guide.
+readme=$(grep -xE '\./usr/share/doc/zktools/README\.md(\.gz)?' <<<"$contents") ||
+    fail "the package lacks the README"
+! grep -qi 'contributing' <<<"$contents" || fail "the package holds the builder's guide"
 
 # What an installed package gives: programs that run, pages that man finds.
 root="$work/root"
 dpkg-deb -x "$package" "$root"
-[ "$("$root/usr/games/zkreset" --version)" = "zkreset (zktools) $version" ] ||
+[ "$(timeout 60 "$root/usr/games/zkreset" --version)" = "zkreset (zktools) $version" ] ||
     fail "the packaged zkreset does not run"
+[ "$(timeout 60 "$root/usr/games/zkreset" --help | tail -n 1)" = "More in the manual page: man zkreset" ] ||
+    fail "the packaged zkreset's --help does not point to its manual page"
+zcat -f "$root/${readme#./}" | grep -qx '## Before you start' || fail "the packaged README is not the player's"
 for program in zkreset zkcfg; do
     page=$(find_page "$root/usr/games" "$program") || fail "man finds no page for $program"
     [ "$page" = "$root/usr/share/man/man6/$program.6.gz" ] || fail "man found $page for $program"

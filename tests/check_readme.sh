@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The README is the player's: short, every machine of its table named, and
+# each way in with its first reset early, so that a player finds theirs
+# without reading the rest; and "Before you start" names every game file
+# and quitting the game.
+# Usage: check_readme.sh README
+set -euo pipefail
+source "$(dirname "$0")/check_support.sh"
+
+readme=$1
+lines=$(wc -l <"$readme")
+[ "$lines" -le 200 ] || fail "the README has $lines lines, more than 200: move the rest to the manuals or CONTRIBUTING.md"
+
+# The lines of one section, by its heading.
+section() {
+    awk -v heading="## $1" '$0 == heading { on = 1; next } on && /^## / { exit } on' "$readme"
+}
+machines=$(section "Your machine" | grep '^|')
+for machine in Windows Debian Ubuntu "any Linux" "Steam Deck" "Raspberry Pi" Mac Chromebook \
+    iPhone iPad Android; do
+    grep -qF -- "$machine" <<<"$machines" || fail "the table of machines does not name $machine"
+done
+before=$(section "Before you start")
+for what in PARTY.ZKD KORVALD.ZKD ZK.CFG "quit Thalvenor" DOSBox; do
+    grep -qF -- "$what" <<<"$before" || fail "Before you start does not name $what"
+done
+
+# Each way in, and the line that starts its first reset, by line 60.
+first_line() {
+    grep -nF -- "$1" "$readme" | head -n 1 | cut -d: -f1
+}
+for found in "## Windows" "double-click \`zkreset.exe\`" "## Linux" "    ./zkreset" \
+    "## In a web browser" "press **Reset the"; do
+    line=$(first_line "$found")
+    [ -n "$line" ] || fail "the README lacks \"$found\""
+    [ "$line" -le 60 ] || fail "\"$found\" stands at line $line of the README, after line 60"
+done
+echo "README: $lines lines, every machine named, each way in by line 60: passed"
