@@ -23,10 +23,16 @@ fail() {
     exit 1
 }
 
+# Every compiler and tool that goes into a download, each named with its
+# version in the list of what built them; and those that only drive the
+# builds. A missing one is named before the first build.
+compilers=(g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++)
+# The web page's Emscripten runs clang, wasm-ld, wasm-opt and node; mandoc
+# makes the manuals' text for the ZIP and the Linux archives.
+tools=(cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git mandoc
+    x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres emcc clang wasm-ld wasm-opt node)
 missing=()
-for tool in git cmake ninja gzip tar sha256sum zip dpkg-buildpackage dpkg-parsechangelog dh \
-    g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++ emcc python3 \
-    mandoc; do
+for tool in "${compilers[@]}" "${tools[@]}" sha256sum dpkg-parsechangelog python3 grep sed; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
 [ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see Releasing in CONTRIBUTING.md)"
@@ -75,13 +81,22 @@ git -C "$clone" archive --format=tar --prefix="zktools-$version/" "$commit" |
 # say nocheck: the tests change no byte of the package. Under nocheck the
 # build does not even look for GoogleTest.
 step debian-package dpkg-buildpackage -us -uc -b
+package_log="$work/debian-package.log"
 if [[ " ${DEB_BUILD_OPTIONS:-} " == *" nocheck "* ]]; then
-    if grep -qiE 'googletest|GTest|tests passed' "$work/debian-package.log" \
-        "$clone"/obj-*/CMakeCache.txt; then
-        fail "the Debian package's nocheck build used the test suite"
+    cache=$(echo "$clone"/obj-*/CMakeCache.txt)
+    [ -f "$cache" ] || fail "the Debian package's build left no one obj-*/CMakeCache.txt: $cache"
+    found=0
+    grep -qiE 'googletest|GTest|tests passed' "$package_log" "$cache" || found=$?
+    case $found in
+    0) fail "the Debian package's nocheck build used the test suite" ;;
+    1) ;;
+    *) fail "the Debian package's build log or $cache could not be read" ;;
+    esac
+else
+    grep -q "tests passed, 0 tests failed" "$package_log" || fail "the Debian package's build ran no tests"
+    if grep -A 20 '^The following tests did not run:' "$package_log" >&2; then
+        fail "tests did not run in the Debian package's build"
     fi
-elif ! grep -q "tests passed, 0 tests failed" "$work/debian-package.log"; then
-    fail "the Debian package's build ran no tests"
 fi
 deb="zktools_${version}_$(dpkg --print-architecture).deb"
 cp "$work/$deb" "$outdir/"
@@ -120,7 +135,7 @@ packages_holding() {
 # and pack them.
 built_with() {
     local compiler library
-    for compiler in g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++; do
+    for compiler in "${compilers[@]}"; do
         packages_holding "$(command -v "$compiler")" "$("$compiler" -print-prog-name=cc1plus)" \
             "$(command -v "$("$compiler" -print-prog-name=as)")" \
             "$(command -v "$("$compiler" -print-prog-name=ld)")" \
@@ -131,10 +146,7 @@ built_with() {
             fi
         done
     done
-    # The web page: Emscripten, and the clang, linker, optimiser and node it
-    # runs; mandoc makes the manuals' text for the ZIP and the archives.
-    for tool in cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git mandoc \
-        x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres emcc clang wasm-ld wasm-opt node; do
+    for tool in "${tools[@]}"; do
         packages_holding "$(command -v "$tool")"
     done
 }
