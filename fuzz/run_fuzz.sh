@@ -3,8 +3,9 @@
 # for a bounded time: SECONDS where each has a core of its own, longer
 # where they share fewer cores, so that each gets about SECONDS of a core's
 # time either way and no core waits idle. Any finding (a crash, a sanitizer
-# report or a broken property) fails the run; the input that caused it is
-# kept in BUILD_DIR/fuzz-findings.
+# report or a broken property) fails the run, and so does a target that ran
+# no input; the input that caused a finding is kept in
+# BUILD_DIR/fuzz-findings.
 set -euo pipefail
 
 build=${1:?usage: run_fuzz.sh BUILD_DIR [SECONDS]}
@@ -33,16 +34,24 @@ fuzz() {
 declare -A target_of
 status=0
 report_one() {
-    local ended ended_with=0 target
+    local ended ended_with=0 target units
     wait -n -p ended || ended_with=$?
     target=${target_of[$ended]}
     if [ "$ended_with" -ne 0 ]; then
         echo "fuzz_$target found a fault:"
         tail -n 40 "$findings/fuzz_$target.log"
         status=1
-    else
-        echo "fuzz_$target: $(grep -E '^stat::number_of_executed_units' "$findings/fuzz_$target.log" || true)"
+        return
     fi
+    # A run that tried no input found nothing by looking at nothing.
+    units=$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\)$/\1/p' "$findings/fuzz_$target.log")
+    if [ -z "$units" ] || [ "$units" -eq 0 ]; then
+        echo "fuzz_$target ran no input:"
+        tail -n 40 "$findings/fuzz_$target.log"
+        status=1
+        return
+    fi
+    echo "fuzz_$target: $units inputs"
 }
 
 echo "fuzzing ${#targets[@]} targets at once on $cores cores, $run_for seconds each"

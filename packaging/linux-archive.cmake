@@ -32,7 +32,10 @@ endif()
 add_link_options($<${zk_executable}:-s>)
 
 set(ZK_LINUX_ARCHIVE_NAME zktools-${PROJECT_VERSION}-linux-${ZK_LINUX_ARCHIVE})
+# Hardened, or no archive: the programs and the objects they are built from.
 add_custom_target(package
+    COMMAND bash ${PROJECT_SOURCE_DIR}/tests/check_hardening.sh static ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:zkreset> $<TARGET_FILE:zkcfg>
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/make_linux_archive.sh
             ${CMAKE_BINARY_DIR}/${ZK_LINUX_ARCHIVE_NAME}.tar.gz ${PROJECT_SOURCE_DIR}
             ${CMAKE_CXX_COMPILER} $<TARGET_FILE:zkreset> $<TARGET_FILE:zkcfg>

@@ -57,8 +57,12 @@ for page in reset/zkreset.6 config/zkcfg.6; do
     cmp -s "$work/$name.txt" "$unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
 done
 grep -q "Linux ($arch)" "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt names another machine"
-grep -qE "libc\.a: Debian's package [^ ]+ [^ ]+,|libc\.a: .*, which no Debian package holds" \
-    "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt names no C library"
+# Each library linked in, by the Debian package that holds it: a release is
+# built from Debian's, and its notice names them.
+packaged=$(grep -E "^  [^ :]+: Debian's package [^ ]+ [^ ]+,\$" "$unpacked/THIRD-PARTY.txt" || true)
+for library in libc.a libstdc++.a libgcc.a; do
+    grep -qF "  $library: " <<<"$packaged" || fail "THIRD-PARTY.txt names no Debian package for $library"
+done
 
 # For the machine it is named for, statically linked, and hardened as far
 # as each machine allows.
@@ -77,7 +81,9 @@ for program in zkreset zkcfg; do
     fi
     ! grep -qE '\(NEEDED\)|INTERP' <<<"$headers" || fail "$program loads a library or interpreter"
     grep -q 'GNU_RELRO' <<<"$headers" || fail "$program has no read-only relocations"
-    ! readelf -SW "$elf" | grep -qE '\.symtab|\.debug' || fail "$program is not stripped"
+    sections=$(readelf -SW "$elf")
+    grep -q '\.text' <<<"$sections" || fail "readelf lists no sections of $program"
+    ! grep -qE '\.symtab|\.debug' <<<"$sections" || fail "$program is not stripped"
     if [ "$arch" = armhf ]; then
         grep -qE 'Type: +EXEC' <<<"$headers" || fail "$program is not a plain executable"
     else
@@ -92,9 +98,9 @@ echo "entries and programs: passed"
 case $arch in
 x86_64)
     cp "$unpacked/zkreset" "$work/"
-    if [ "$(id -u)" -eq 0 ] && chroot "$work" /zkreset --version >/dev/null 2>&1; then
+    if [ "$(id -u)" -eq 0 ] && timeout 60 chroot "$work" /zkreset --version >/dev/null 2>&1; then
         runner=(chroot .)
-    elif unshare -r -R "$work" /zkreset --version >/dev/null 2>&1; then
+    elif timeout 60 unshare -r -R "$work" /zkreset --version >/dev/null 2>&1; then
         runner=(unshare -r -R .)
     else
         cannot_check "neither chroot (as root) nor unshare -r -R works here"

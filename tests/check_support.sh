@@ -37,6 +37,7 @@ release_download() {
 and set ZK_RELEASE_DIR=DIR (the test presets release, windows-release and
 web-release look in build-release)" >&2
     fi
+    [ -d "$folder" ] || fail "there is no release in $folder: make one there with packaging/release.sh $folder" >&2
     [ -f "$folder/$name" ] || fail "the release in $folder holds no $name" >&2
     echo "$(cd "$folder" && pwd)/$name"
 }

@@ -102,6 +102,8 @@ def release_page():
     if not folder:
         fail("no release to look at: make one with packaging/release.sh DIR and set "
              "ZK_RELEASE_DIR=DIR (the test preset web-release looks in build-release)")
+    if not os.path.isdir(folder):
+        fail(f"there is no release in {folder}: make one there with packaging/release.sh {folder}")
     pages = [name for name in os.listdir(folder) if name.endswith("-web.html")]
     if len(pages) != 1:
         fail(f"the release in {folder} holds {len(pages)} web pages, not one")
@@ -465,7 +467,10 @@ def perform_in_firefox(page_path, downloads):
 
 
 def log_shows(log, printed):
-    """The program's lines stand in the log as they are, in order."""
+    """The program's lines stand in the log as they are, in order; a run
+    that printed nothing gives nothing to look for, and fails."""
+    if not printed.strip():
+        fail("the program printed nothing to look for in the log")
     return printed.rstrip("\n") in log
 
 
@@ -521,8 +526,9 @@ def says_it_stopped(status):
 # the same files. shown is what the switches must show once the files are
 # chosen, None where zkcfg cannot read ZK.CFG. says: (field, words) pairs,
 # each field of what the page shows ("chosen" once the files are chosen,
-# any other after the press) holding its words.
-def chooser_case(native, name, files, action, switches=(), shown=None, says=()):
+# any other after the press) holding its words. gives: files that the
+# downloads must hold, by name, whatever the native programs do.
+def chooser_case(native, name, files, action, switches=(), shown=None, says=(), gives=None):
     def plan(folder):
         steps = [["open"], ["choose", folder, sorted(files)], ["look"]]
         if action != "load":
@@ -561,6 +567,10 @@ def chooser_case(native, name, files, action, switches=(), shown=None, says=()):
             shown_then = chosen if field == "chosen" else last
             if words not in shown_then[field]:
                 fail(f"{where}: {field} says \"{shown_then[field]}\", not \"{words}\"")
+        for file, content in (gives or {}).items():
+            if last["downloads"].get(file) != content:
+                fail(f"{where}: {file} is offered as {list(last['downloads'].get(file, b''))}, "
+                     f"not {list(content)}")
         print(f"{where}: as the program does: passed")
 
     return {"name": name, "files": files, "plan": plan, "judge": judge}
@@ -802,14 +812,28 @@ CONTROLS = {"choose-folder": "Choose the game folder", "choose-files": "Choose t
             "frame-limiter": "Frame limiter", "save": "Save settings"}
 
 
+def project_version():
+    """The version that CMakeLists.txt gives the project."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
+                           "CMakeLists.txt")) as file:
+        for line in file:
+            if line.startswith("project(zktools VERSION "):
+                return line.split()[2]
+    fail("CMakeLists.txt gives the project no version")
+
+
 def check_accessible_names(page):
+    title = page.driver.title
+    if title != f"ZK tools for Thalvenor {project_version()}":
+        fail(f"the page's title is \"{title}\", not of version {project_version()}")
     for control, name in CONTROLS.items():
         found = page.by_id(control).accessible_name
         if found != name:
             fail(f"the control {control} is named \"{found}\" to a screen reader, not \"{name}\"")
     if page.by_id("log").aria_role != "log":
         fail("the programs' lines are not in an element with the role log")
-    print("every control has its accessible name, and the lines the role log: passed")
+    print("the page's title has the version, every control its accessible name, and the "
+          "lines the role log: passed")
 
 
 def serve(folder):
@@ -1361,7 +1385,8 @@ def main():
     no_settings = {name: content for name, content in sample.items() if name != "ZK.CFG"}
     defaults = (True, False, True)
     cases = [
-        chooser_case(native, "the sample game", sample, "reset", shown=defaults),
+        chooser_case(native, "the sample game", sample, "reset", shown=defaults,
+                     says=[("log", "Game map reset.  Start Thalvenor and form a new party.")]),
         chooser_case(native, "a party formed", party_formed, "reset", shown=defaults),
         chooser_case(native, "lower-case names",
                      {name.lower(): content for name, content in no_settings.items()},
@@ -1376,7 +1401,8 @@ def main():
         chooser_case(native, "no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults,
                      says=[("chosen", "No ZK.CFG was chosen"),
                            ("save_status", "made from the upgrade's defaults"),
-                           ("press_files", "Made from the upgrade's defaults")]),
+                           ("press_files", "Made from the upgrade's defaults")],
+                     gives={"ZK.CFG": b"\x01\x01\x01\x00"}),
         chooser_case(native, "a graphics byte of 1",
                      dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}), "save",
                      ["midi-music"], shown=(False, False, True)),
