@@ -68,7 +68,9 @@ step() {
 # all: -Werror makes the compiler's errors, but not the linker's.
 step_without_warnings() {
     step "$@"
-    if grep -iE 'warning' "$work/$1.log" >&2; then
+    # As compilers, linkers and CMake print them; CMake's list of a preset's
+    # variables names CMAKE_COMPILE_WARNING_AS_ERROR, which is none.
+    if grep -iE 'warning:|cmake warning' "$work/$1.log" >&2; then
         fail "$1 printed warnings"
     fi
 }
