@@ -8,19 +8,28 @@ for the sample game with a party file as large as the page takes, with the
 longest task that held the page meanwhile (a page that answers no key or
 click for as long). The pages take turns in every round, so that a busy
 machine slows them alike; each time is the median of the rounds, with the
-per-round ratio of each page to the first.
+per-round ratio of each page to the first. With --lighthouse, each page is
+also served from 127.0.0.1 and audited for performance by Lighthouse, the
+pages in turns too: its score, first contentful paint and total blocking
+time, medians of the rounds (Lighthouse's performance is a time; the page's
+test holds its other scores).
 
-Usage: bench/page_bench.py NATIVE_BUILD_DIR PAGE.html [PAGE.html ...] [--runs N]
+Usage: bench/page_bench.py NATIVE_BUILD_DIR PAGE.html [PAGE.html ...] [--runs N] [--lighthouse]
 The native build's make_sample_game makes the game. Needs Debian's
-chromium, chromium-driver and python3-selenium.
+chromium, chromium-driver and python3-selenium; --lighthouse, Lighthouse
+installed by npm ci in tests/web.
 """
 import argparse
+import functools
+import http.server
+import json
 import os
 import re
 import shutil
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 from selenium import webdriver
@@ -111,11 +120,69 @@ def measure(driver, page, game):
     return ready, reset, driver.execute_async_script(LONGEST_TASK)
 
 
+LIGHTHOUSE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web",
+                          "node_modules", ".bin", "lighthouse")
+
+
+def serve(folder):
+    """Serves folder on 127.0.0.1 in a thread; returns the server."""
+    class QuietHandler(http.server.SimpleHTTPRequestHandler):
+        def log_message(self, *arguments):
+            pass
+
+    server = http.server.ThreadingHTTPServer(
+        ("127.0.0.1", 0), functools.partial(QuietHandler, directory=folder))
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    return server
+
+
+def audit(url):
+    """Lighthouse's performance of the page at url: its score, and its first
+    contentful paint and total blocking time in milliseconds."""
+    with tempfile.TemporaryDirectory() as work:
+        report = os.path.join(work, "report.json")
+        flags = ["--headless=new", "--disable-gpu", "--no-first-run",
+                 "--disable-background-networking", "--disable-component-update",
+                 "--disable-sync", f"--user-data-dir={work}/profile"]
+        if hasattr(os, "geteuid") and os.geteuid() == 0:
+            flags.append("--no-sandbox")  # Chromium will not start as root without it
+        subprocess.run([LIGHTHOUSE, url, "--quiet", f"--chrome-flags={' '.join(flags)}",
+                        "--only-categories=performance", "--output=json",
+                        f"--output-path={report}"],
+                       env=dict(os.environ, CHROME_PATH=shutil.which("chromium") or "/usr/bin/chromium"),
+                       check=True, capture_output=True, timeout=300)
+        with open(report) as file:
+            found = json.load(file)
+    audits = found["audits"]
+    return (found["categories"]["performance"]["score"],
+            audits["first-contentful-paint"]["numericValue"],
+            audits["total-blocking-time"]["numericValue"])
+
+
+def lighthouse_rounds(pages, runs):
+    """Each page's median performance score, first contentful paint and total
+    blocking time over the rounds, the pages in turns."""
+    found = {page: [] for page in pages}
+    with tempfile.TemporaryDirectory() as served:
+        for index, page in enumerate(pages):
+            shutil.copy(page, os.path.join(served, f"{index}.html"))
+        server = serve(served)
+        try:
+            for _ in range(runs):
+                for index, page in enumerate(pages):
+                    found[page].append(audit(f"http://127.0.0.1:{server.server_port}/{index}.html"))
+        finally:
+            server.shutdown()
+    return {page: [statistics.median(values) for values in zip(*rounds)]
+            for page, rounds in found.items()}
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
     parser.add_argument("pages", nargs="+")
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--lighthouse", action="store_true")
     arguments = parser.parse_args()
     pages = [os.path.abspath(page) for page in arguments.pages]
     limits = [limit for limit in map(page_file_limit, pages) if limit]
@@ -155,6 +222,11 @@ def main():
                                       in zip(times[page][what], times[first][what]))
             line += f"; {what} {median:.0f} ms (x{ratio:.2f})"
         print(line)
+    if arguments.lighthouse:
+        print(f"Lighthouse performance, {arguments.runs} rounds, medians")
+        for page, (score, paint, blocking) in lighthouse_rounds(pages, arguments.runs).items():
+            print(f"{os.path.basename(page)}: score {score:.2f}; first contentful paint "
+                  f"{paint:.0f} ms; total blocking time {blocking:.0f} ms")
 
 
 main()

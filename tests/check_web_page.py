@@ -34,7 +34,8 @@ back: the folder as chosen), and a save that would make ZK.CFG failing
 phone's size, the outcome and its links in view, the focus on what it
 said, and Enter again doing nothing; every control a tap's size; a
 browser that cannot compile WebAssembly told so at once; no WCAG 2 A or AA
-failure found by axe-core in either colour scheme, and Lighthouse's scores.
+failure found by axe-core in either colour scheme, and Lighthouse's scores
+for accessibility, best practices and SEO.
 Throughout, no request leaves the page and the policy blocks nothing, as
 the page itself hears it.
 
@@ -1326,8 +1327,9 @@ axe.run(document, { runOnly: { type: "tag", values: ["wcag2a", "wcag2aa"] } })
 
 # What Lighthouse must score the page served from 127.0.0.1. A file opened
 # from disk has no site, so robots.txt is not asked for.
-LIGHTHOUSE_SCORES = {"performance": 0.95, "accessibility": 1.0, "best-practices": 1.0,
-                     "seo": 1.0}
+# Its performance is a time, measured by bench/page_bench.py: on a machine
+# busy with other work its score moves, and a test times nothing.
+LIGHTHOUSE_SCORES = {"accessibility": 1.0, "best-practices": 1.0, "seo": 1.0}
 
 
 def check_lighthouse(url):
