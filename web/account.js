@@ -33,8 +33,6 @@ function compareWithAccount(known, downloads, files) {
   return { inPlace, changed };
 }
 
-const has = (names) => (names.length === 1 ? "has" : "have");
-
 // What the files just read mean for the account: a download that the
 // files now hold is done; any other change withdraws every download, made
 // from the files as they were; and the way back stays only while every
@@ -49,16 +47,21 @@ function settleAccount(account, files) {
   }
   if (changed.length > 0 && downloads.size > 0) {
     downloads = new Map();
-    notes.push(`${listNames(changed)} ${has(changed)} changed since: the earlier downloads are withdrawn.`);
+    notes.push(
+      `${listNames(changed)} ${forCount(changed, "has", "have")} changed since: ` +
+        "the earlier downloads are withdrawn.",
+    );
   }
   let wayBack = account.wayBack;
-  const rewritten = [...wayBack].filter(([name, entry]) => !sameBytes(entry.written, files.get(name)));
+  const rewritten = [...wayBack].filter(
+    ([name, entry]) => !sameBytes(entry.written, files.get(name)),
+  );
   if (rewritten.length > 0) {
     const names = rewritten.map(([name]) => name);
     wayBack = new Map();
     notes.push(
-      `${listNames(names)} ${has(names)} changed since the page wrote ` +
-        `${names.length === 1 ? "it" : "them"}: the way back is withdrawn.`,
+      `${listNames(names)} ${forCount(names, "has", "have")} changed since the page wrote ` +
+        `${forCount(names, "it", "them")}: the way back is withdrawn.`,
     );
   }
   return { known: files, downloads, wayBack, notes };

@@ -51,6 +51,11 @@ function sameFiles(left, right) {
   return [...left].every(([name, bytes]) => right.has(name) && sameBytes(bytes, right.get(name)));
 }
 
+// The word that fits a list of names: one name, or several.
+function forCount(names, one, several) {
+  return names.length === 1 ? one : several;
+}
+
 function listNames(names) {
   if (names.length <= 1) {
     return names.join("");

@@ -87,8 +87,9 @@ function readFailureText(source, error, pressing) {
   if (error.reason === "too large") {
     return (
       `${error.fileName} holds ${count(error.size)} bytes, more than the ` +
-      `${count(PAGE_FILE_LIMIT)} (16 MiB) that this page takes. The programs of the download ` +
-      "for Windows or Linux have no such limit: use them for this game."
+      `${count(PAGE_FILE_LIMIT)} (${PAGE_FILE_LIMIT / 1024 / 1024} MiB) that this page takes. ` +
+      "The programs of the download for Windows or Linux have no such limit: use them for " +
+      "this game."
     );
   }
   const name = error.fileName || "The game folder";
@@ -113,7 +114,9 @@ function readFailureOutcome(source, error) {
   const changes = { notes: [] };
   if (!source.folder && state.downloads.size > 0) {
     changes.downloads = new Map();
-    changes.notes.push("The earlier downloads are withdrawn: they were made from the files as they were.");
+    changes.notes.push(
+      "The earlier downloads are withdrawn: they were made from the files as they were.",
+    );
   }
   return outcome(changes, [], `${readFailureText(source, error, true)} Nothing was run.`, true);
 }
@@ -123,8 +126,6 @@ function readFailureOutcome(source, error) {
 function stoppedText(program, result) {
   return `${program} stopped, and nothing was written: ${result.errors.trim()}`;
 }
-
-const them = (names) => (names.length === 1 ? "it" : "them");
 
 // A folder write that failed part way: which files got their new bytes and
 // what the others hold, in the words given for each.
@@ -143,7 +144,7 @@ function folderWriteFailure(failed, write, doneWord, asBeforeWord) {
   }
   if (write.leftEmpty.length > 0) {
     parts.push(
-      `Left empty, since the page could not remove ${them(write.leftEmpty)}: ` +
+      `Left empty, since the page could not remove ${forCount(write.leftEmpty, "it", "them")}: ` +
         `${listNames(write.leftEmpty)}.`,
     );
   }
@@ -160,8 +161,9 @@ const RESET_WORDS = {
   none: "Reset done: no file needed changing.",
   written: (names) => `Reset done: ${listNames(names)} written into the game folder.`,
   offered: (names) =>
-    `The reset is made as downloads: download ${listNames(names)} below and put ${them(names)} ` +
-    "into the game's folder. Until you do, the game's files are as they were.",
+    `The reset is made as downloads: download ${listNames(names)} below and put ` +
+    `${forCount(names, "it", "them")} into the game's folder. Until you do, the game's files ` +
+    "are as they were.",
   then: " Then start Thalvenor and form a new party.",
 };
 const SAVE_WORDS = {
@@ -169,15 +171,16 @@ const SAVE_WORDS = {
   written: (names) => `Settings saved: ${listNames(names)} written into the game folder.`,
   offered: (names) =>
     `The new settings are made as a download: download ${listNames(names)} below and put ` +
-    `${them(names)} into the game's folder. Until you do, the game's settings are as they were.`,
+    `${forCount(names, "it", "them")} into the game's folder. Until you do, the game's ` +
+    "settings are as they were.",
   then: "",
 };
 
 // Delivers a run's changes: written into the folder, or offered as downloads.
 // run: { source, files (as read), result, own (the names the program works
 // on), words }. account: what the press made of its read, its notes said
-// after the press's own words. Resolves to the outcome, and whether the
-// folder holds what the run gave (written).
+// after the press's own words. Resolves to the outcome; into the folder,
+// also whether the folder holds what the run gave (written).
 function deliverRun(run, account, log) {
   const made = runChanges(run.files, run.result.files);
   if (run.source.folder) {
@@ -197,7 +200,8 @@ async function writeRun(run, made, account, log) {
     wayBack: recordWrites(account.wayBack, run.files, made, write.replaced),
   };
   if (write.error) {
-    const text = folderWriteFailure("Writing into the folder failed", write, "Written", "As they were");
+    const failed = "Writing into the folder failed";
+    const text = folderWriteFailure(failed, write, "Written", "As they were");
     return { written: false, ...outcome(changes, log, text, true) };
   }
   const text = run.words.written([...made.keys()]) + run.words.then;
@@ -229,16 +233,15 @@ function offerRun(run, made, account, log) {
   }
   const changes = { ...account, downloads, notes };
   if (made.size === 0) {
-    return { written: true, ...outcome(changes, log, run.words.none + run.words.then) };
+    return outcome(changes, log, run.words.none + run.words.then);
   }
   const names = [...made.keys()];
   const earlier = [...downloads.keys()].filter((name) => !made.has(name));
   const alsoOffered =
     earlier.length > 0
-      ? ` ${listNames(earlier)}, changed before, ${earlier.length === 1 ? "is" : "are"} there too.`
+      ? ` ${listNames(earlier)}, changed before, ${forCount(earlier, "is", "are")} there too.`
       : "";
-  const text = run.words.offered(names) + alsoOffered + run.words.then;
-  return { written: false, ...outcome(changes, log, text) };
+  return outcome(changes, log, run.words.offered(names) + alsoOffered + run.words.then);
 }
 
 // Where zkreset stopped: a game file missing, or its own report.
@@ -333,7 +336,7 @@ async function saveOutcome(source, files, account) {
   const delivered = await deliverRun(run, account, log);
   // The switches show what the folder's file now holds. A download is on
   // no disk yet: there they still show the player's changes.
-  if (delivered.written && source.folder) {
+  if (delivered.written) {
     const saved = settingsFromMenu(result.output);
     Object.assign(delivered.changes, {
       settings: saved,
@@ -349,11 +352,14 @@ function putBackText(wayBack, putBack) {
   const removed = putBack.filter((name) => wayBack.get(name).original === null);
   const parts = [];
   if (restored.length > 0) {
-    const are = restored.length === 1 ? "is as it was" : "are as they were";
-    parts.push(`${listNames(restored)} ${are} before the page first wrote ${them(restored)}`);
+    const are = forCount(restored, "is as it was", "are as they were");
+    parts.push(
+      `${listNames(restored)} ${are} before the page first wrote ` +
+        forCount(restored, "it", "them"),
+    );
   }
   if (removed.length > 0) {
-    const are = removed.length === 1 ? "is" : "are";
+    const are = forCount(removed, "is", "are");
     parts.push(`${listNames(removed)}, which the page made, ${are} removed`);
   }
   return `Put back: ${parts.join("; ")}.`;

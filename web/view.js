@@ -89,11 +89,11 @@ function downloadList(downloads) {
 function wayBackParts(wayBack) {
   const names = [...wayBack.keys()];
   const made = names.filter((name) => wayBack.get(name).original === null);
-  const them = names.length === 1 ? "that file" : "those files";
   const text =
-    `The page wrote ${listNames(names)} into the game folder. It can put ${them} back ` +
-    `as ${names.length === 1 ? "it was" : "they were"} before it first wrote ` +
-    `${names.length === 1 ? "it" : "them"}` +
+    `The page wrote ${listNames(names)} into the game folder. It can put ` +
+    `${forCount(names, "that file", "those files")} back as ` +
+    `${forCount(names, "it was", "they were")} before it first wrote ` +
+    forCount(names, "it", "them") +
     (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
     ". This lasts while the page stays open and the game leaves those files as the page " +
     "wrote them; choosing the same folder again keeps it.";
@@ -136,9 +136,9 @@ function drawPressFiles(section, state) {
 // Each switch shows the player's own change where there is one, and
 // otherwise what ZK.CFG holds.
 function drawSwitches(state) {
+  const shown = state.settings === null ? {} : { ...state.settings, ...state.switched };
   for (const setting of MENU_SETTINGS) {
-    const shown = state.settings !== null && { ...state.settings, ...state.switched }[setting.id];
-    element(setting.id).checked = shown;
+    element(setting.id).checked = Boolean(shown[setting.id]);
   }
 }
 
