@@ -29,3 +29,19 @@ manual_text() {
     fi
     mandoc -T ascii "$1" | sed 's/.\x08//g'
 }
+
+# Writes both manual pages of the source tree as text into FOLDER, as
+# zkreset.txt and zkcfg.txt, each of mode 0644 whatever the umask, with
+# Windows line ends where the third word is crlf.
+# Usage: write_manual_texts SOURCE_DIR FOLDER [crlf]
+write_manual_texts() {
+    local page text line_end='s/$//'
+    if [ "${3:-}" = crlf ]; then
+        line_end='s/$/\r/'
+    fi
+    for page in reset/zkreset.6 config/zkcfg.6; do
+        text="$2/$(basename "$page" .6).txt"
+        manual_text "$1/$page" | sed "$line_end" >"$text"
+        chmod 0644 "$text"
+    done
+}

@@ -41,11 +41,7 @@ trap 'rm -rf "$stage"' EXIT
 mkdir "$stage/$folder"
 install -m 0755 "$zkreset" "$zkcfg" "$stage/$folder/"
 install -m 0644 "$source_dir/reset/zkreset.6" "$source_dir/config/zkcfg.6" "$stage/$folder/"
-# A file made here takes its mode from the umask: each is installed with its own.
-for page in reset/zkreset.6 config/zkcfg.6; do
-    manual_text "$source_dir/$page" >"$stage/manual.txt"
-    install -m 0644 "$stage/manual.txt" "$stage/$folder/$(basename "$page" .6).txt"
-done
+write_manual_texts "$source_dir" "$stage/$folder"
 install -m 0644 "$source_dir/packaging/linux-readme.txt" "$stage/$folder/README.txt"
 install -m 0644 "$source_dir/LICENSE" "$stage/$folder/LICENSE.txt"
 awk -v version="$version" -v arch="$arch" -v c_library="$(describe_library libc.a)" \

@@ -29,11 +29,7 @@ for text in packaging/windows-readme.txt:README.txt LICENSE:LICENSE.txt \
     sed 's/$/\r/' "$source_dir/${text%%:*}" >"$stage/zip/${text#*:}"
 done
 # The manual pages, as text: Windows has no man.
-for page in reset/zkreset.6 config/zkcfg.6; do
-    manual_text "$source_dir/$page" >"$stage/manual.txt"
-    sed 's/$/\r/' "$stage/manual.txt" >"$stage/zip/$(basename "$page" .6).txt"
-done
-rm "$stage/manual.txt"
+write_manual_texts "$source_dir" "$stage/zip" crlf
 chmod 0644 "$stage"/zip/*
 chmod 0755 "$stage"/zip/*.exe
 touch -d "@$epoch" "$stage"/zip/*

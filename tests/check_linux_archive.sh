@@ -50,11 +50,12 @@ for text in README.txt THIRD-PARTY.txt zkreset.txt zkcfg.txt; do
 done
 # The manual pages as text, for a machine without man: the pages of the
 # sources, and the same as the pages beside them.
+mkdir "$work/manuals"
+write_manual_texts "$source_dir" "$work/manuals"
 for page in reset/zkreset.6 config/zkcfg.6; do
     name=$(basename "$page" .6)
     cmp -s "$source_dir/$page" "$unpacked/$name.6" || fail "$name.6 is not the sources' page"
-    manual_text "$source_dir/$page" >"$work/$name.txt"
-    cmp -s "$work/$name.txt" "$unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
+    cmp -s "$work/manuals/$name.txt" "$unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
 done
 grep -q "Linux ($arch)" "$unpacked/THIRD-PARTY.txt" || fail "THIRD-PARTY.txt names another machine"
 # Each library linked in, by the Debian package that holds it: a release is

@@ -46,10 +46,10 @@ for text in README.txt LICENSE.txt THIRD-PARTY.txt zkreset.txt zkcfg.txt; do
         fail "$text lacks Windows line ends"
 done
 # The manual pages as text, Windows having no man.
-for page in reset/zkreset.6 config/zkcfg.6; do
-    name=$(basename "$page" .6)
-    manual_text "$source_dir/$page" | sed 's/$/\r/' >"$work/$name.txt"
-    cmp -s "$work/$name.txt" "$work/unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
+mkdir "$work/manuals"
+write_manual_texts "$source_dir" "$work/manuals" crlf
+for name in zkreset zkcfg; do
+    cmp -s "$work/manuals/$name.txt" "$work/unpacked/$name.txt" || fail "$name.txt is not the text of $name.6"
 done
 grep -q "^Copyright (c) 2026 The zktools authors" "$work/unpacked/LICENSE.txt" ||
     fail "LICENSE.txt lacks the copyright line"
