@@ -163,6 +163,11 @@ def game_folder(files):
         shutil.rmtree(folder)
 
 
+def without_settings(files):
+    """The files, but for ZK.CFG."""
+    return {name: content for name, content in files.items() if name != "ZK.CFG"}
+
+
 def changed_files(before, after):
     return {name: content for name, content in after.items() if before.get(name) != content}
 
@@ -914,7 +919,7 @@ def check_folder_run(page, native, name, files, button, switches=()):
     if bytes_only(after) != expected["files"]:
         fail(f"folder, {name}: the folder holds other bytes than the native run leaves")
     written = {file for file in after if before.get(file) != after[file]}
-    status = page.by_id(f"{button}-status").text
+    status = status_of(page, button)
     if expected["status"] != 0 or not changed_files(files, expected["files"]):
         if written:
             fail(f"folder, {name}: the page wrote {sorted(written)} though nothing changed")
@@ -971,8 +976,8 @@ def check_party_formed_since_choosing(page, sample):
     after = folder_bytes(page)
     if after != dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])}):
         fail(f"{name}: the page changed the folder")
-    if "a party is formed" not in page.by_id("reset-status").text:
-        fail(f"{name}: the status says \"{page.by_id('reset-status').text}\"")
+    if "a party is formed" not in status_of(page, "reset"):
+        fail(f"{name}: the status says \"{status_of(page, 'reset')}\"")
     print(f"{name}: refused, the folder as it was: passed")
 
 
@@ -1068,7 +1073,7 @@ def check_folder_write_failing(page, native, sample):
 def check_failed_save_makes_no_file(page, sample):
     """A save that would make ZK.CFG, failing to open, write or close it,
     leaves no ZK.CFG behind, and says that there is none."""
-    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    no_settings = without_settings(sample)
     for fault in ("open", "write", "close"):
         name = f"folder, a save making ZK.CFG failing at its {fault}"
         choose_folder(page, name, no_settings)
@@ -1117,7 +1122,7 @@ def check_putting_back(page, native, sample):
     the keyboard, a second Enter doing nothing; and the switches then show
     ZK.CFG as put back. Once the game changes one of them, the way back is
     withdrawn."""
-    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    no_settings = without_settings(sample)
     for name, files, switches, button in (
             ("folder, a reset put back", sample, [], "reset"),
             ("folder, a save that made ZK.CFG put back", no_settings, ["autosave"], "save"),
@@ -1216,7 +1221,7 @@ def check_untouched_switches_follow(page, native, sample):
     switches only the frame limiter: the save changes only that, the other
     switches follow the file, and the page says that ZK.CFG changed."""
     name = "folder, a save after the game made ZK.CFG"
-    no_settings = {file: content for file, content in sample.items() if file != "ZK.CFG"}
+    no_settings = without_settings(sample)
     choose_folder(page, name, no_settings)
     game = b"\x00\x01\x01\x00"
     write_into_folder(page, name, "ZK.CFG", game)
@@ -1384,7 +1389,7 @@ def main():
         os.execvp("xvfb-run", ["xvfb-run", "-a", sys.executable, *sys.argv])
     sample = native.sample_game()
     party_formed = dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
-    no_settings = {name: content for name, content in sample.items() if name != "ZK.CFG"}
+    no_settings = without_settings(sample)
     defaults = (True, False, True)
     cases = [
         chooser_case(native, "the sample game", sample, "reset", shown=defaults,
