@@ -10,18 +10,21 @@ source "$(dirname "$0")/check_support.sh"
 wine=$1
 program=$(realpath "$2")
 command -v tmux >/dev/null 2>&1 || cannot_check "tmux is not installed: no terminal for wine"
-# One tmux server for each run, each on a socket of its own.
+# One tmux server for each run, each on a socket of its own in this check's
+# scratch folder: a socket named by -L would stay behind in the system's
+# tmux folder after kill-server.
+work=$(mktemp -d)
 runs=0
 socket=""
 stop_terminal() {
-    [ -z "$socket" ] || tmux -L "$socket" kill-server >/dev/null 2>&1 || true
+    [ -z "$socket" ] || tmux -S "$socket" kill-server >/dev/null 2>&1 || true
 }
-trap stop_terminal EXIT
+trap 'stop_terminal; rm -rf "$work"' EXIT
 PROMPT='Press Enter to close this window.'
 TIME_LIMIT=120
 
 screen() {
-    tmux -L "$socket" capture-pane -p -t zk -S - -E - 2>&1
+    tmux -S "$socket" capture-pane -p -t zk -S - -E - 2>&1
 }
 shows() {
     grep -qxF -- "$1" <<<"$(screen)"
@@ -43,8 +46,8 @@ $(screen)"
 start() {
     stop_terminal
     runs=$((runs + 1))
-    socket="zk-console-$$-$runs"
-    tmux -L "$socket" -f /dev/null new-session -d -s zk -x 100 -y 30 \
+    socket="$work/tmux-$runs.sock"
+    tmux -S "$socket" -f /dev/null new-session -d -s zk -x 100 -y 30 \
         "$1; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
 }
 
@@ -56,7 +59,7 @@ shows "$version_line" || fail "the version should come before the wait"
 # ended would show its exit status by then.
 sleep 2
 ! shows "[exit 0]" || fail "the program ended without waiting for Enter"
-tmux -L "$socket" send-keys -t zk Enter
+tmux -S "$socket" send-keys -t zk Enter
 wait_for "[exit 0]"
 echo "its own console: waits for Enter: passed"
 
@@ -69,3 +72,4 @@ for how in "cmd /c $(printf '%q' "$windows_path") --version" \
     ! shows "$PROMPT" || fail "waited for Enter when started by: $how"
     echo "started by $how: ends at once: passed"
 done
+passed "a console of its own waits for Enter; started by cmd /c or with input redirected, it ends at once"

@@ -129,4 +129,4 @@ purge_what_this_test_installed
 packages_after=$(dpkg-query -W)
 [ "$packages_before" = "$packages_after" ] ||
     fail "the machine's packages changed: $(diff <(echo "$packages_before") <(echo "$packages_after"))"
-echo "autopkgtest: passed"
+passed "the Debian package built, checked by lintian and tested as installed by autopkgtest"

@@ -25,4 +25,4 @@ for example in readme manual; do
         fail "the $example's zkreset -d example is not what zkreset prints on the sample game"
     fi
 done
-echo "both examples are what zkreset -d prints"
+passed "both examples are what zkreset -d prints"

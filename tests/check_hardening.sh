@@ -57,4 +57,4 @@ done
 if [ "${#objects[@]}" -gt 0 ]; then
     calls_checks "the objects of the build" "$(readelf -sW "${objects[@]}" | grep ' UND ')"
 fi
-echo "hardened$([ "$fortified" = true ] && echo ", fortified"): $*"
+passed "hardened$([ "$fortified" = true ] && echo ", fortified"): $*"

@@ -25,4 +25,4 @@ for program in zkreset zkcfg; do
     page=$(find_page "$prefix/bin" "$program") || fail "man finds no page for $program"
     [ "$page" = "$prefix/share/man/man6/$program.6" ] || fail "man found $page for $program"
 done
-echo "cmake --install: passed"
+passed "cmake --install: every file in its place, each manual found by man"

@@ -198,4 +198,4 @@ play settings "" '1\n2\n4\n' zkcfg
 same_as_default settings
 [ "$(hex "$work/settings-archive/ZK.CFG")" = " 00 01 01 00 " ] ||
     fail "zkcfg saved$(hex "$work/settings-archive/ZK.CFG")"
-echo "the archive's programs under ${runner[0]}: passed"
+passed "the $arch archive: its entries, and its programs under ${runner[0]}"

@@ -23,4 +23,5 @@ for page in "$@"; do
         status=1
     fi
 done
-exit "$status"
+[ "$status" -eq 0 ] || exit 1
+passed "$# manual pages format without a warning by groff and mandoc, each with version $version"

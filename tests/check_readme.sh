@@ -35,4 +35,4 @@ for found in "## Windows" "double-click \`zkreset.exe\`" "## Linux" "    ./zkres
     [ -n "$line" ] || fail "the README lacks \"$found\""
     [ "$line" -le 60 ] || fail "\"$found\" stands at line $line of the README, after line 60"
 done
-echo "README: $lines lines, every machine named, each way in by line 60: passed"
+passed "README: $lines lines, every machine named, each way in by line 60"

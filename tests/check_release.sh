@@ -31,4 +31,4 @@ for package in 'g\+\+-[0-9]+' 'binutils-[a-z0-9-]+' libc6-dev libc6-dev-arm64-cr
     mingw-w64-x86-64-dev gzip zip tar dpkg mandoc; do
     grep -qE "^$package [^ ]+\$" "$outdir/$built_with" || fail "$built_with does not name $package"
 done
-echo "release: $(grep -c . <<<"$summed") files, each named by the README and checked: passed"
+passed "release: $(grep -c . <<<"$summed") files, each named by the README and checked"

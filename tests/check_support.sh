@@ -8,6 +8,12 @@ fail() {
     exit 1
 }
 
+# A check's last line, once it has checked everything: tests/run_check.sh
+# passes a check only where it ends so.
+passed() {
+    echo "PASSED: $1"
+}
+
 # A step that cannot run here: skipped (status 77), or failed under CI,
 # where everything it needs is installed.
 cannot_check() {

@@ -28,4 +28,6 @@ if(NOT registered_count EQUAL listed_count)
     message(FATAL_ERROR "${name} lists ${listed_count} tests, ctest registered "
                         "${registered_count}: run ctest again to list them anew")
 endif()
-message(STATUS "${name}: ${listed_count} tests listed, each registered")
+# The line that tests/run_check.sh looks for: this check ran to its end.
+execute_process(COMMAND ${CMAKE_COMMAND} -E echo
+                        "PASSED: ${name}: ${listed_count} tests listed, each registered")

@@ -44,4 +44,4 @@ styles=$(grep -o "style-src [^;]*" <<<"$policy")
     fail "the style is not allowed by its hash alone: $styles (its hash: $style_hash)"
 ! grep -qE '<script[^>]* src=|<link |<img |@import|url\(' "$page" ||
     fail "the page refers to something outside itself"
-echo "web page, $size bytes, its policy allowing nothing from outside: passed"
+passed "web page, $size bytes, its policy allowing nothing from outside"

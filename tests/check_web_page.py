@@ -1499,6 +1499,7 @@ def main():
     if strangers:
         fail(f"the page made requests: {strangers}")
     print("no request left the page, and its policy blocked nothing: passed")
+    print("PASSED: the page in Chromium, WebKit and Firefox ESR, as the native programs")
 
 
 main()

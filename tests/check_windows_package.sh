@@ -142,4 +142,4 @@ play help "" zkreset /?
 [ "$(tail -n 1 "$work/help-zip.text")" = "More in zkreset.txt and README.txt beside this program." ] ||
     fail "zkreset.exe /? ends: $(tail -n 1 "$work/help-zip.text")"
 diff -r "$work/help-zip" "$work/help-native" >/dev/null || fail "zkreset.exe /? changed a file"
-echo "Windows ZIP: its programs under wine, as the native ones: passed"
+passed "Windows ZIP: its entries, and its programs under wine as the native ones"

@@ -101,4 +101,4 @@ wait_until "the exit status" shows '^\[exit 0\]$'
 
 saved=$(od -An -tx1 "$game/ZK.CFG" | tr -d ' \n')
 [ "$saved" = "00010101" ] || fail "ZK.CFG holds $saved, expected 00010101"
-echo "zkcfg in a terminal: passed"
+echo "PASSED: zkcfg in a terminal: every switch, Save & Quit, the file it wrote"
