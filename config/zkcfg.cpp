@@ -22,10 +22,10 @@ constexpr program_usage USAGE = {
     "Any other argument is ignored: the menu comes as without it.",
 };
 
-std::uint8_t toggle(config_record &record, int index, std::uint8_t on) {
-    const std::uint8_t flipped = on != 0 ? 0 : 1;
-    set_config_flag(record, index, flipped);
-    return flipped;
+// The record is the one place the settings are kept: a setting shows as on,
+// and switches off, only where its byte holds exactly 1.
+void toggle(config_record &record, int index) {
+    set_config_flag(record, index, get_config_flag(record, index) != 0 ? 0 : 1);
 }
 
 } // namespace
@@ -44,22 +44,20 @@ int run_zkcfg(int argc, char *argv[]) {
     config_record record{};
     load_config(file, record, defaults);
 
-    std::uint8_t midi_music_on = get_config_flag(record, MIDI_MUSIC);
-    std::uint8_t autosave_on = get_config_flag(record, AUTOSAVE);
-    std::uint8_t frame_limiter_on = get_config_flag(record, FRAME_LIMITER);
-
     std::int32_t choice = 0;
     do {
-        choice = show_config_menu(midi_music_on, autosave_on, frame_limiter_on);
+        choice =
+            show_config_menu(get_config_flag(record, MIDI_MUSIC), get_config_flag(record, AUTOSAVE),
+                             get_config_flag(record, FRAME_LIMITER));
         switch (choice) {
         case TOGGLE_MIDI_MUSIC:
-            midi_music_on = toggle(record, MIDI_MUSIC, midi_music_on);
+            toggle(record, MIDI_MUSIC);
             break;
         case TOGGLE_AUTOSAVE:
-            autosave_on = toggle(record, AUTOSAVE, autosave_on);
+            toggle(record, AUTOSAVE);
             break;
         case TOGGLE_FRAME_LIMITER:
-            frame_limiter_on = toggle(record, FRAME_LIMITER, frame_limiter_on);
+            toggle(record, FRAME_LIMITER);
             break;
         case SAVE_AND_QUIT:
             save_config(file, record);

@@ -1,5 +1,5 @@
 #include "map.h"
-#include "party.h"
+#include "shared.h"
 
 #include <cstdio>
 #include <optional>

@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+constexpr const char *MAP_FILE_NAME = "KORVALD.ZKD";
+
 constexpr std::int64_t MAP_SIZE = 64; // rows and columns
 constexpr std::int64_t MAP_OFF = 0;
 constexpr std::int64_t MONSTER_OFF = 4480;

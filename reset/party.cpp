@@ -1,10 +1,9 @@
 #include "party.h"
+#include "shared.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-bool debug_output = false;
 
 namespace {
 
@@ -22,12 +21,6 @@ std::uint8_t read_party_count(data_file *party) {
         std::printf("Number of party members = %d\n", count);
     }
     return count;
-}
-
-void zero_fill(std::uint8_t *buffer, std::int64_t count) {
-    for (std::int64_t index = 0; index < count; ++index) {
-        buffer[index] = 0;
-    }
 }
 
 void clear_file(data_file *file) {

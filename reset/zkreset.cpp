@@ -5,6 +5,7 @@
 #include "file.h"
 #include "map.h"
 #include "party.h"
+#include "shared.h"
 
 #include <cstdio>
 #include <cstring>
