@@ -2,13 +2,15 @@
 # A Windows program waits for Enter before it ends only in a console window
 # of its own, as a double-click gives it: wine started from a terminal (a
 # tmux pane here) gives it one. Started by cmd /c, whose console it shares,
-# or with standard input redirected, it ends at once.
-# Usage: check_console_wait.sh WINE PROGRAM.EXE
+# or with standard input redirected, it ends at once. And zkcfg, saving in
+# a console of its own, prints the wait's line after its menu and waits.
+# Usage: check_console_wait.sh WINE PROGRAM.EXE ZKCFG.EXE
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
 
 wine=$1
 program=$(realpath "$2")
+zkcfg=$(realpath "$3")
 command -v tmux >/dev/null 2>&1 || cannot_check "tmux is not installed: no terminal for wine"
 # One tmux server for each run, each on a socket of its own in this check's
 # scratch folder: a socket named by -L would stay behind in the system's
@@ -47,7 +49,7 @@ start() {
     stop_terminal
     runs=$((runs + 1))
     socket="$work/tmux-$runs.sock"
-    tmux -S "$socket" -f /dev/null new-session -d -s zk -x 100 -y 30 \
+    tmux -S "$socket" -f /dev/null new-session -d -s zk -x 100 -y 30 -c "$work" \
         "$1; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
 }
 
@@ -72,4 +74,17 @@ for how in "cmd /c $(printf '%q' "$windows_path") --version" \
     ! shows "$PROMPT" || fail "waited for Enter when started by: $how"
     echo "started by $how: ends at once: passed"
 done
-passed "a console of its own waits for Enter; started by cmd /c or with input redirected, it ends at once"
+
+# zkcfg's save in a console of its own: the menu, 4, then the wait; the
+# settings saved before it (the defaults, with no ZK.CFG there).
+start "$(printf '%q' "$wine") $(printf '%q' "$zkcfg")"
+wait_for "5 - Quit without Saving"
+tmux -S "$socket" send-keys -t zk 4 Enter
+wait_for "$PROMPT"
+[ "$(od -An -tx1 "$work/ZK.CFG" | tr -d ' \n')" = 01000100 ] ||
+    fail "zkcfg saved $(od -An -tx1 "$work/ZK.CFG" 2>&1) before its wait"
+sleep 2
+! shows "[exit 0]" || fail "zkcfg ended after its save without waiting for Enter"
+tmux -S "$socket" send-keys -t zk Enter
+wait_for "[exit 0]"
+passed "a console of its own waits for Enter, after a save of zkcfg too; started by cmd /c or with input redirected, it ends at once"
