@@ -9,7 +9,7 @@ source "$(dirname "$0")/check_support.sh"
 
 readme=$1
 lines=$(wc -l <"$readme")
-[ "$lines" -le 200 ] || fail "the README has $lines lines, more than 200: move the rest to the manuals or CONTRIBUTING.md"
+[ "$lines" -le 200 ] || fail "the README has $lines lines, more than 200: move the rest to the manuals or docs/"
 
 # The lines of one section, by its heading.
 section() {
