@@ -86,9 +86,15 @@ def wait_for(condition):
 
 
 def page_file_limit(page):
-    """The largest game file that the page takes (web/files.js), or None."""
+    """The largest game file that the page takes, or None: as a page whose
+    scripts are not minified says, or else as web/names.js says (a page
+    bundled by esbuild carries it as a number without a name)."""
     with open(page, encoding="utf-8") as file:
         found = re.search(r"const PAGE_FILE_LIMIT = ([0-9 *]+);", file.read())
+    if not found:
+        names = os.path.join(os.path.dirname(__file__), "..", "web", "names.js")
+        with open(names, encoding="utf-8") as file:
+            found = re.search(r"export const PAGE_FILE_LIMIT = ([0-9 *]+);", file.read())
     if not found:
         return None
     limit = 1

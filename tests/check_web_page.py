@@ -24,15 +24,17 @@ would answer and its file operations made to fail at will: a reset
 written in place, a refusal and a failure that write nothing, a save, a
 party formed in the folder after it was chosen, a save after the game made
 ZK.CFG (only the player's switch applied), the files put back as they were
-by the keyboard (the switches following ZK.CFG as put back) and the way
-back withdrawn once the game changed one, a save and a reset put back
+by the keyboard (the switches following ZK.CFG as put back), a file the
+game changed since leaving the way back alone, the game saving while a
+reset runs (nothing written over it), a save and a reset put back
 together and their files offered as they were, a read failing once (the
 way back kept, and kept when the folder is chosen again), a write whose
 second file fails to open, to write or to close (pressed again and put
 back: the folder as chosen), and a save that would make ZK.CFG failing
 (no file left); after each press by the keyboard, at a desktop's and a
 phone's size, the outcome and its links in view, the focus on what it
-said, and Enter again doing nothing; every control a tap's size; a
+said, and Enter again doing nothing; a folder chosen by the keyboard at
+a phone's size in view with the focus; every control a tap's size; a
 browser that cannot compile WebAssembly told so at once; no WCAG 2 A or AA
 failure found by axe-core in either colour scheme, and Lighthouse's scores
 for accessibility, best practices and SEO.
@@ -41,7 +43,7 @@ the page itself hears it.
 
 Usage: check_web_page.py NATIVE_BUILD_DIR
 The page is the one that the release in ZK_RELEASE_DIR holds (made by
-packaging/release.sh).
+packaging/release.sh), or the one ZK_WEB_PAGE names, as a local build's.
 Needs Debian's chromium, chromium-driver, python3-selenium,
 webkit2gtk-driver, libwebkit2gtk-4.1-0, xvfb and firefox-esr, and
 puppeteer-core, axe-core and lighthouse installed by npm ci in tests/web.
@@ -98,7 +100,11 @@ def wait_until(what, condition):
 
 
 def release_page():
-    """The release's page, or a failure saying how to make one."""
+    """The page to look at: ZK_WEB_PAGE where it is set (a local build's,
+    cmake --build --preset web --target package), else the release's, or a
+    failure saying how to make one."""
+    if os.environ.get("ZK_WEB_PAGE"):
+        return os.path.abspath(os.environ["ZK_WEB_PAGE"])
     folder = os.environ.get("ZK_RELEASE_DIR")
     if not folder:
         fail("no release to look at: make one with packaging/release.sh DIR and set "
@@ -728,7 +734,7 @@ def settings_changed_case(native, sample):
     return {"name": name, "files": sample, "plan": plan, "judge": judge}
 
 
-# The largest game file that the page takes, as web/files.js says.
+# The largest game file that the page takes, as web/names.js says.
 PAGE_FILE_LIMIT = 16 * 1024 * 1024
 
 
@@ -1157,11 +1163,58 @@ def check_putting_back(page, native, sample):
     page.click_and_wait("reset")
     status = status_of(page, "reset")
     reset = expected_run(native, "reset", sample)["files"]
-    if "the way back is withdrawn" not in status or page.driver.find_elements(By.ID, "put-back"):
-        fail(f"{name}: the status says \"{status}\", and the way back stays")
+    if ("PARTY.ZKD has changed since the page wrote it: it leaves the way back" not in status
+            or not page.driver.find_elements(By.ID, "put-back")):
+        fail(f"{name}: the status says \"{status}\", or the way back of KORVALD.ZKD is gone")
     if folder_bytes(page) != dict(reset, **{"PARTY.ZKD": party}):
         fail(f"{name}: the folder no longer holds the game's changes")
-    print(f"{name}: withdrawn, and said: passed")
+    page.click_and_wait("put-back")
+    if folder_bytes(page) != dict(sample, **{"PARTY.ZKD": party}):
+        fail(f"{name}: put back, the folder holds {sorted(folder_bytes(page))}: "
+             f"\"{status_of(page, 'reset')}\"")
+    print(f"{name}: that file alone leaves the way back, said; the other put back: passed")
+
+
+def check_game_saving_during_a_press(page, sample):
+    """The game saves a party while a reset runs, after the page read the
+    files: the page writes nothing over it, and says so."""
+    name = "folder, the game saving while a reset runs"
+    choose_folder(page, name, sample)
+    before = page.outcomes()
+    page.driver.execute_script(HOLD_RUNS)
+    page.by_id("reset").click()
+    wait_until(f"{name}: the held run",
+               lambda: page.driver.execute_script("return window.zkHeld.length > 0"))
+    party = formed(sample["PARTY.ZKD"])
+    write_into_folder(page, name, "PARTY.ZKD", party)
+    page.driver.execute_script(LET_RUNS_GO)
+    wait_until(f"{name}: the outcome", lambda: page.outcomes() > before)
+    status = status_of(page, "reset")
+    if folder_bytes(page) != dict(sample, **{"PARTY.ZKD": party}):
+        fail(f"{name}: the page wrote over the game's save: \"{status}\"")
+    if "PARTY.ZKD changed in the folder while the page worked" not in status or \
+            "nothing was written" not in status:
+        fail(f"{name}: the status says \"{status}\"")
+    print(f"{name}: nothing written over it, and said: passed")
+
+
+def check_choice_in_view(url, downloads, sample):
+    """At a phone's size, the folder chosen by Enter on its button: what was
+    chosen is in view and has the focus, as after a press."""
+    name = "folder chosen by the keyboard at 390x844"
+    page = Page(url, downloads, size=(390, 844))
+    with contextlib.closing(page):
+        fill_folder(page, name, sample)
+        button = page.by_id("choose-folder")
+        page.driver.execute_script("arguments[0].scrollIntoView({block: 'end'})", button)
+        button.send_keys(Keys.ENTER)
+        wait_until(f"{name}: the folder's files",
+                   lambda: page.by_id("chosen").text.startswith("From the folder"))
+        focused = page.driver.execute_script("return document.activeElement.id")
+        if focused != "chosen" or not in_view(page, "chosen"):
+            fail(f"{name}: the focus is on \"{focused}\", the chosen files "
+                 f"{'in' if in_view(page, 'chosen') else 'out of'} view")
+    print(f"{name}: in view, with the focus: passed")
 
 
 def check_one_way_back(page, sample):
@@ -1462,12 +1515,14 @@ def main():
         check_party_formed_since_choosing(page, sample)
         check_untouched_switches_follow(page, native, sample)
         check_putting_back(page, native, sample)
+        check_game_saving_during_a_press(page, sample)
         check_one_way_back(page, sample)
         check_read_failing_once(page, sample)
         check_folder_write_failing(page, native, sample)
         check_failed_save_makes_no_file(page, sample)
         check_accessibility(page_path, downloads, sample)
         check_lighthouse(page.url)
+        check_choice_in_view(page.url, downloads, sample)
         check_without_webassembly(page_path, downloads)
         for size in ((1280, 900), (390, 844)):
             check_where_a_player_looks(page_path, downloads, sample, size)

@@ -1,30 +1,48 @@
-"use strict";
-// The page's account of the game's files, and its rules. The account is:
+// The account the page keeps of one chosen folder or set of files, and its
+// rules. Nothing here has an effect. An account is:
+//  id: which account it is, for the files as they were (update.js);
+//  folder, name: the folder's handle and name, or null for chosen files;
 //  known: the files as the latest read found them, by name (null before
 //    the first read);
-//  downloads: the files offered for download, each { bytes, url,
-//    fromDefaults } by name, made from the files as known;
-//  wayBack: for each file that the page wrote into the chosen folder,
-//    { original, written, url }: what it held before the page first wrote
-//    it (null where it was not there), what the page last wrote into it,
-//    and the address of a download of the original.
-// Each read is held against it: settleAccount says what the read means.
+//  downloads: the files offered for download, by name, each { bytes,
+//    fromDefaults, run, madeFrom }: the bytes that the run gave on the files
+//    madeFrom, all as known then;
+//  wayBack: for each file that the page wrote into the folder and that
+//    still holds what it wrote, { original, written }: what it held before
+//    the page first wrote it (null where it was not there) and what the page
+//    last wrote into it;
+//  lastPress: the section whose press the downloads and the way back stand
+//    under.
+
+import { forCount, listNames, sameBytes } from "./names.js";
+
+export function newAccount(id, source) {
+  return {
+    id,
+    folder: source.folder || null,
+    name: source.folder ? source.folder.name : null,
+    known: null,
+    downloads: new Map(),
+    wayBack: new Map(),
+    lastPress: null,
+  };
+}
 
 // Which downloads the files now hold (the player put them in place) and
 // which files hold anything else than the account says: those changed
 // since.
-function compareWithAccount(known, downloads, files) {
+function compareWithAccount(account, files) {
   const inPlace = [];
   const changed = [];
-  if (known === null) {
+  if (account.known === null) {
     return { inPlace, changed };
   }
-  for (const name of new Set([...known.keys(), ...files.keys()])) {
+  for (const name of new Set([...account.known.keys(), ...files.keys()])) {
     const now = files.get(name);
-    if (sameBytes(known.get(name), now)) {
+    if (sameBytes(account.known.get(name), now)) {
       continue;
     }
-    if (downloads.has(name) && sameBytes(downloads.get(name).bytes, now)) {
+    if (account.downloads.has(name) && sameBytes(account.downloads.get(name).bytes, now)) {
       inPlace.push(name);
     } else {
       changed.push(name);
@@ -35,10 +53,10 @@ function compareWithAccount(known, downloads, files) {
 
 // What the files just read mean for the account: a download that the
 // files now hold is done; any other change withdraws every download, made
-// from the files as they were; and the way back stays only while every
-// file it covers holds what the page last wrote into it. notes say so.
-function settleAccount(account, files) {
-  const { inPlace, changed } = compareWithAccount(account.known, account.downloads, files);
+// from the files as they were; and each file of the way back stays in it
+// only while it holds what the page last wrote into it. notes say so.
+export function settleAccount(account, files) {
+  const { inPlace, changed } = compareWithAccount(account, files);
   let downloads = new Map(account.downloads);
   const notes = [];
   for (const name of inPlace) {
@@ -52,26 +70,30 @@ function settleAccount(account, files) {
         "the earlier downloads are withdrawn.",
     );
   }
-  let wayBack = account.wayBack;
-  const rewritten = [...wayBack].filter(
-    ([name, entry]) => !sameBytes(entry.written, files.get(name)),
+  const wayBack = new Map(
+    [...account.wayBack].filter(([name, entry]) => sameBytes(entry.written, files.get(name))),
   );
-  if (rewritten.length > 0) {
-    const names = rewritten.map(([name]) => name);
-    wayBack = new Map();
+  const left = [...account.wayBack.keys()].filter((name) => !wayBack.has(name));
+  if (left.length > 0) {
+    const since =
+      `${listNames(left)} ${forCount(left, "has", "have")} changed since the page wrote ` +
+      `${forCount(left, "it", "them")}: `;
+    const rest = [...wayBack.keys()];
     notes.push(
-      `${listNames(names)} ${forCount(names, "has", "have")} changed since the page wrote ` +
-        `${forCount(names, "it", "them")}: the way back is withdrawn.`,
+      rest.length === 0
+        ? `${since}the way back is withdrawn.`
+        : `${since}${forCount(left, "it leaves", "they leave")} the way back, and ` +
+            `${listNames(rest)} can still be put back.`,
     );
   }
-  return { known: files, downloads, wayBack, notes };
+  return { account: { ...account, known: files, downloads, wayBack }, notes };
 }
 
 // The way back after a write into the folder: each file written keeps the
 // original of its first write (before, the files as the press read them,
 // gives it then) and now holds what was written; a file written back to its
 // original needs no way back.
-function recordWrites(wayBack, before, made, replaced) {
+export function recordWrites(wayBack, before, made, replaced) {
   const next = new Map(wayBack);
   for (const name of replaced) {
     const earlier = next.get(name);
@@ -79,26 +101,29 @@ function recordWrites(wayBack, before, made, replaced) {
     if (sameBytes(original, made.get(name))) {
       next.delete(name);
     } else {
-      const url = earlier ? earlier.url : original && downloadUrl(original);
-      next.set(name, { original, written: made.get(name), url });
+      next.set(name, { original, written: made.get(name) });
     }
   }
   return next;
 }
 
-// What putting back writes: each file's original, null to remove it.
-function originals(wayBack) {
-  return new Map([...wayBack].map(([name, entry]) => [name, entry.original]));
+// What putting back writes (each file's original, null to remove it), and
+// what each file must still hold for it (what the page last wrote).
+export function putBackWrite(wayBack) {
+  return {
+    files: new Map([...wayBack].map(([name, entry]) => [name, entry.original])),
+    expected: new Map([...wayBack].map(([name, entry]) => [name, entry.written])),
+  };
 }
 
 // The way back after putting back: the files put back need none.
-function afterPutBack(wayBack, putBack) {
+export function afterPutBack(wayBack, putBack) {
   return new Map([...wayBack].filter(([name]) => !putBack.includes(name)));
 }
 
 // The files as known after a write: those written hold the new bytes, and
 // those removed are gone.
-function knownAfterWrite(known, files, replaced) {
+export function knownAfterWrite(known, files, replaced) {
   const next = new Map(known);
   for (const name of replaced) {
     if (files.get(name) === null) {
@@ -108,12 +133,4 @@ function knownAfterWrite(known, files, replaced) {
     }
   }
   return next;
-}
-
-// Every address of a download that the account offers.
-function offeredUrls(account) {
-  const urls = [...account.downloads.values(), ...account.wayBack.values()].map(
-    (offer) => offer.url,
-  );
-  return new Set(urls.filter(Boolean));
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes the web page: page.html with the notices, the style, the module
 that holds both programs, its WebAssembly (compressed by gzip, in base64)
-and the page's scripts inlined (without their comment lines), and a
-Content-Security-Policy that allows exactly those inline scripts and the
-style, by their SHA-256, and nothing from anywhere else.
+and the page's own scripts, bundled from page.js and its imports and
+minified by esbuild, all inlined, and a Content-Security-Policy that allows
+exactly those inline scripts and the style, by their SHA-256, and nothing
+from anywhere else.
 
 Usage: make_page.py OUTPUT.html VERSION WEB_DIR MODULE.js MODULE.wasm
 """
@@ -24,23 +25,28 @@ def source_hash(text):
     return "'sha256-" + base64.b64encode(digest).decode("ascii") + "'"
 
 
-def read_script(path):
-    """A script's text, which must not end the inline script that holds it."""
-    text = read_text(path)
+def refuse_in_script(where, text):
+    """Refuses what an inline script must not hold: the end of its script
+    element, or a NUL byte, which the HTML parser replaces."""
     if "</script" in text.lower():
-        sys.exit(f"make_page.py: {path} holds </script and cannot be inlined")
+        sys.exit(f"make_page.py: {where} holds </script and cannot be inlined")
+    if "\0" in text:
+        sys.exit(f"make_page.py: {where} holds a NUL byte, which the page cannot carry")
     return text
 
 
-def page_script(path):
-    """One of the page's own scripts, as the page carries it: without the
-    lines that are only a comment, which are for whoever reads the source
-    (a tenth of the page). A template literal that spans lines could hold
-    such a line, and so is refused."""
-    lines = read_script(path).splitlines(keepends=True)
-    if any(line.count("`") % 2 for line in lines):
-        sys.exit(f"make_page.py: {path} has a template literal across lines")
-    return "".join(line for line in lines if not line.lstrip().startswith("//"))
+# The oldest browsers the page serves, for DecompressionStream.
+BROWSERS = "chrome97,firefox113,safari16.4"
+
+
+def page_scripts(web_dir):
+    """The page's own scripts as the page carries them: page.js and what it
+    imports, in one script, without comments and minified."""
+    bundled = subprocess.run(
+        ["esbuild", os.path.join(web_dir, "page.js"), "--bundle", "--format=iife", "--minify",
+         "--legal-comments=none", "--charset=utf8", f"--target={BROWSERS}", "--log-level=warning"],
+        check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
+    return refuse_in_script("the bundle of page.js", bundled)
 
 
 def main():
@@ -53,11 +59,8 @@ def main():
     compressed = subprocess.run(["gzip", "-9n", "-c", module_wasm], check=True,
                                 stdout=subprocess.PIPE).stdout
     program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
-    # The page's own, in this order: running a program, the game's files,
-    # the account of them, drawing the page, and what the presses do.
-    scripts = [read_script(module_js), program] + [
-        page_script(os.path.join(web_dir, name))
-        for name in ("run.js", "files.js", "account.js", "view.js", "page.js")]
+    # The module and its WebAssembly first: the page's own script runs them.
+    scripts = [refuse_in_script(module_js, read_text(module_js)), program, page_scripts(web_dir)]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +

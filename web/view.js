@@ -1,25 +1,29 @@
-"use strict";
-// Draws the page from its state alone: what was chosen, what each press
-// said under its button, the downloads or the way back under the last
-// press, the switches, and which controls can be used. Nothing else
-// changes what the page shows, but for the log, which only grows.
+// Draws the page from its state alone: what was chosen and the files as
+// they were, what each press said under its button, the downloads or the
+// way back under the last press, the switches, and which controls can be
+// used. Nothing else changes what the page shows.
+
+import { addressOf, keepOnly } from "./addresses.js";
+import { forCount, listNames } from "./names.js";
+import { MENU_SETTINGS } from "./programs.js";
 
 // The sections whose buttons report under them, by their button's id.
-const SECTIONS = ["reset", "save"];
+export const SECTIONS = ["reset", "save"];
 
 function element(id) {
   return document.getElementById(id);
 }
 
-// Adds lines to the log: each { text, className }.
-function appendToLog(entries) {
-  for (const entry of entries) {
+// The log only grows: the lines not yet shown are added.
+function drawLog(log) {
+  const shown = element("log");
+  for (const entry of log.slice(shown.childElementCount)) {
     const span = document.createElement("span");
     if (entry.className) {
       span.className = entry.className;
     }
     span.textContent = entry.text;
-    element("log").append(span);
+    shown.append(span);
   }
 }
 
@@ -42,9 +46,9 @@ function linkList(id, links) {
   const list = document.createElement("ul");
   list.id = id;
   list.className = "links";
-  for (const { name, url, text, note } of links) {
+  for (const { name, bytes, text, note } of links) {
     const link = document.createElement("a");
-    link.href = url;
+    link.href = addressOf(bytes);
     link.download = name;
     link.textContent = text;
     const item = document.createElement("li");
@@ -65,7 +69,7 @@ const DEFAULTS_NOTE =
 function downloadList(downloads) {
   const links = [...downloads].map(([name, offer]) => ({
     name,
-    url: offer.url,
+    bytes: offer.bytes,
     text: `Download ${name}`,
     note: offer.fromDefaults ? DEFAULTS_NOTE : "",
   }));
@@ -96,41 +100,61 @@ function wayBackParts(wayBack) {
     forCount(names, "it", "them") +
     (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
     ". This lasts while the page stays open and the game leaves those files as the page " +
-    "wrote them; choosing the same folder again keeps it.";
+    "wrote them; choosing another folder or files keeps it, and choosing this folder " +
+    "again brings it back.";
   const button = document.createElement("button");
   button.type = "button";
   button.id = "put-back";
   button.textContent = "Put the files back as they were";
-  const parts = [paragraph(text), button];
-  const existed = names.filter((name) => wayBack.get(name).original !== null);
-  if (existed.length > 0) {
-    parts.push(
-      paragraph("To keep them once the page is closed, download the files as they were:"),
-      linkList(
-        "original-links",
-        existed.map((name) => ({ name, url: wayBack.get(name).url, text: `${name} as it was` })),
-      ),
-    );
-  }
-  return parts;
+  return [paragraph(text), button];
 }
 
 // The downloads and the way back stand under the press that last reported.
 function drawPressFiles(section, state) {
   const area = element(`${section}-files`);
+  const { account } = state;
   const parts = [];
-  if (state.lastPress === section) {
-    if (state.downloads.size > 0) {
-      parts.push(...downloadList(state.downloads));
+  if (account.lastPress === section) {
+    if (account.downloads.size > 0) {
+      parts.push(...downloadList(account.downloads));
     }
-    if (state.wayBack.size > 0) {
-      parts.push(...wayBackParts(state.wayBack));
+    if (account.wayBack.size > 0) {
+      parts.push(...wayBackParts(account.wayBack));
     }
   }
   area.replaceChildren(...parts);
   area.hidden = parts.length === 0;
   // Nothing in it can be used while a run works.
-  area.inert = state.busy;
+  area.inert = state.task !== null;
+}
+
+// Each file the page wrote, as it was before the page first wrote it, from
+// whichever folder: true whatever happens later, and kept while the page is
+// open.
+function drawOriginals(originals) {
+  const area = element("originals");
+  const parts = [];
+  if (originals.length > 0) {
+    const heading = document.createElement("h3");
+    heading.textContent = "The files as they were";
+    parts.push(
+      heading,
+      paragraph(
+        "Each file the page wrote, as it was before the page first wrote it. To keep " +
+          "them once the page is closed, download them:",
+      ),
+      linkList(
+        "original-links",
+        originals.map(({ from, name, bytes }) => ({
+          name,
+          bytes,
+          text: `${name} as it was in the folder ${from}`,
+        })),
+      ),
+    );
+  }
+  area.replaceChildren(...parts);
+  area.hidden = parts.length === 0;
 }
 
 // Each switch shows the player's own change where there is one, and
@@ -143,7 +167,7 @@ function drawSwitches(state) {
 }
 
 function drawControls(state) {
-  const off = state.busy || !state.runnable;
+  const off = state.task !== null || !state.runnable;
   element("no-wasm").hidden = state.runnable;
   element("folder-choice").hidden = !state.folderPicker;
   element("choose-text-folder").hidden = !state.folderPicker;
@@ -161,20 +185,39 @@ function drawControls(state) {
   }
 }
 
-function draw(state) {
+// Every download the state offers, by its bytes: their addresses stay,
+// every other is revoked.
+function offeredBytes(state) {
+  const offered = new Set(state.originals.map((original) => original.bytes));
+  for (const offer of state.account.downloads.values()) {
+    offered.add(offer.bytes);
+  }
+  return offered;
+}
+
+export function draw(state) {
   element("chosen").textContent = state.chosen;
+  drawOriginals(state.originals);
   for (const section of SECTIONS) {
     drawReport(section, state.reports[section]);
     drawPressFiles(section, state);
   }
   drawSwitches(state);
   drawControls(state);
+  drawLog(state.log);
+  keepOnly(offeredBytes(state));
 }
 
-// After a press: the focus on what it said, never on a button that writes
-// the game's files, so that a key pressed again does nothing; what it said
-// and what it offers in view.
-function showOutcome(section) {
+// After a press or a choice: the focus on what it said, never on a button
+// that writes the game's files, so that a key pressed again does nothing;
+// what it said and what it offers in view.
+export function focusOn(section) {
+  if (section === "chosen") {
+    const chosen = element("chosen");
+    chosen.focus({ preventScroll: true });
+    chosen.scrollIntoView({ block: "center" });
+    return;
+  }
   const status = element(`${section}-status`);
   status.focus({ preventScroll: true });
   element(`${section}-files`).scrollIntoView({ block: "nearest" });

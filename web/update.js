@@ -1,0 +1,517 @@
+// The page's decisions, all of them: from the state and an event (a choice,
+// a press, a switch, or what an effect found) to the next state and the
+// effects to carry out (read, match a folder, run, write, focus). update
+// awaits nothing, touches no page and reads no global; effects.js carries
+// the effects out and hands back what each found as an event, and view.js
+// draws the state.
+//
+// A choice or a press is a task, which goes through stages, each an effect
+// and the event that answers it:
+//   choose: match (a folder only) -> read -> settings
+//   reset, save: read -> [settings, where ZK.CFG changed] -> run -> [write]
+//   put-back: read -> [settings] -> write -> [settings, where ZK.CFG was put back]
+
+import {
+  afterPutBack,
+  knownAfterWrite,
+  newAccount,
+  putBackWrite,
+  recordWrites,
+  settleAccount,
+} from "./account.js";
+import {
+  CONFIG_FILE_NAME,
+  RESET_FILE_NAMES,
+  configFiles,
+  hasFile,
+  runChanges,
+  sameBytes,
+  sameFiles,
+} from "./names.js";
+import { REFUSAL, resetRun, saveRun, settingsFromMenu, settingsOf, settingsRun } from "./programs.js";
+import * as words from "./words.js";
+
+const NO_REPORTS = { reset: null, save: null };
+
+// The state: what the page shows and knows.
+//  source: what the player chose, { folder } or { files }, read again at
+//    each press; account: what the page knows of it (account.js); kept: the
+//    accounts of other folders whose way back is kept while the page is
+//    open; originals: each file the page wrote, as it was before the page
+//    first wrote it, { account, from, name, bytes }, downloadable while the
+//    page is open.
+//  settings: ZK.CFG's settings as zkcfg's menu shows them, by switch (null
+//    where it cannot read the file, settingsError then says why);
+//    settingsFrom: the files they were read from (null before the first
+//    read); switched: the player's own changes since, by switch.
+//  reports: what each section's last press said; task: the choice or press
+//    under way (null when none is); log: every line of the log.
+export function initialState({ runnable, folderPicker }) {
+  return {
+    runnable,
+    folderPicker,
+    source: null,
+    chosen: "No files chosen yet.",
+    account: newAccount(0, {}),
+    kept: [],
+    originals: [],
+    nextAccount: 1,
+    settings: null,
+    settingsError: "",
+    settingsFrom: null,
+    switched: {},
+    reports: NO_REPORTS,
+    task: null,
+    log: [],
+  };
+}
+
+const step = (state, ...effects) => ({ state, effects });
+
+export function update(state, event) {
+  switch (event.type) {
+    case "choose":
+      return choose(state, event.source);
+    case "press":
+      return press(state, event.press, event.section);
+    case "switch":
+      return switchSetting(state, event.id, event.on);
+    default:
+      return state.task === null ? step(state) : advance(state, event);
+  }
+}
+
+// The player's changes that differ from the settings: a switch turned back
+// to what the file holds is no change.
+function ownChanges(switched, settings) {
+  if (settings === null) {
+    return switched;
+  }
+  return Object.fromEntries(Object.entries(switched).filter(([id, on]) => settings[id] !== on));
+}
+
+function switchSetting(state, id, on) {
+  if (state.task !== null || state.settings === null) {
+    return step(state);
+  }
+  return step({ ...state, switched: ownChanges({ ...state.switched, [id]: on }, state.settings) });
+}
+
+// What the player chose: another folder's account is looked for first,
+// where a folder was chosen.
+function choose(state, source) {
+  if (state.task !== null || !state.runnable) {
+    return step(state);
+  }
+  const task = { kind: "choose", source, notes: [] };
+  const next = { ...state, task, reports: NO_REPORTS };
+  if (!source.folder) {
+    return arrive(next, null);
+  }
+  const candidates = [state.account, ...state.kept].filter((account) => account.folder !== null);
+  return step(
+    { ...next, task: { ...task, candidates } },
+    { type: "match", folder: source.folder, folders: candidates.map((account) => account.folder) },
+  );
+}
+
+// Takes the account of what was chosen (matched, or a new one): the account
+// left is kept where it has a way back, and its downloads, given up, are
+// said to be.
+function arrive(state, matched) {
+  const { source } = state.task;
+  const leaving = state.account;
+  const notes = [];
+  let { kept, nextAccount } = state;
+  let account;
+  if (matched !== null && matched.id === leaving.id) {
+    account = leaving;
+  } else {
+    kept = kept.filter((other) => matched === null || other.id !== matched.id);
+    if (leaving.wayBack.size > 0) {
+      kept = [...kept, leaving];
+      notes.push(words.wayBackKeptNote(leaving.name));
+    }
+    if (leaving.downloads.size > 0) {
+      notes.push(words.downloadsGivenUpNote([...leaving.downloads.keys()]));
+    }
+    account = matched !== null ? { ...matched, folder: source.folder } : newAccount(nextAccount++, source);
+  }
+  return step(
+    {
+      ...state,
+      source,
+      account,
+      kept,
+      nextAccount,
+      settings: null,
+      settingsError: "",
+      settingsFrom: null,
+      switched: {},
+      task: { ...state.task, notes, candidates: undefined },
+    },
+    { type: "read", source },
+  );
+}
+
+function press(state, kind, section) {
+  if (state.task !== null || state.source === null || !state.runnable) {
+    return step(state);
+  }
+  if (kind === "put-back" && state.account.wayBack.size === 0) {
+    return step(state);
+  }
+  return step(
+    { ...state, task: { kind, section, source: state.source, notes: [] }, reports: NO_REPORTS },
+    { type: "read", source: state.source },
+  );
+}
+
+// The task's next stage, by what its last effect found.
+function advance(state, event) {
+  const { task } = state;
+  switch (event.type) {
+    case "matched":
+      return arrive(state, event.index >= 0 ? task.candidates[event.index] : null);
+    case "read":
+      return task.kind === "choose" ? chosenRead(state, event.files) : pressRead(state, event.files);
+    case "read-failed":
+      return readFailed(state, event.error);
+    case "ran":
+      return ran(state, event.result);
+    case "run-failed":
+      return runFailed(state, event.error);
+    case "wrote":
+      return task.kind === "put-back" ? putBackWrote(state, event.write) : runWrote(state, event.write);
+    case "failed":
+      return pageFailed(state, event.error);
+    default:
+      return step(state);
+  }
+}
+
+function withTask(state, changes) {
+  return { ...state, task: { ...state.task, ...changes } };
+}
+
+function logLine(text, failed) {
+  return { text: `${text}\n\n`, className: failed ? "outcome failed" : "outcome" };
+}
+
+function runLog(run, result) {
+  const end = result.printed && !result.printed.endsWith("\n") ? "\n" : "";
+  return [
+    { text: `> ${run.command}\n`, className: "command" },
+    { text: result.printed + end },
+  ];
+}
+
+// A press ends: its words (the notes of its read said after them) under
+// its button and in the log, the focus on them.
+function finish(state, text, { failed = false, log = [] } = {}) {
+  const { task } = state;
+  const said = [text, ...task.notes].join(" ");
+  return step(
+    {
+      ...state,
+      account: { ...state.account, lastPress: task.section },
+      reports: { ...NO_REPORTS, [task.section]: { text: said, failed } },
+      log: [...state.log, ...log, logLine(said, failed)],
+      task: null,
+    },
+    { type: "focus", section: task.section },
+  );
+}
+
+// A choice ends: what was chosen said, and the focus on it.
+function finishChoice(state, chosen, { report = null, log = [] } = {}) {
+  return step(
+    {
+      ...state,
+      chosen,
+      reports: report === null ? NO_REPORTS : { ...NO_REPORTS, save: report },
+      log: [...state.log, ...log],
+      task: null,
+    },
+    { type: "focus", section: "chosen" },
+  );
+}
+
+function chosenRead(state, files) {
+  const settled = settleAccount(state.account, files);
+  const notes = [...state.task.notes, ...settled.notes];
+  if (settled.account.wayBack.size > 0) {
+    notes.push(words.WAY_BACK_KEPT_HERE);
+  }
+  const run = settingsRun();
+  return step(
+    withTask({ ...state, account: settled.account, settingsFrom: configFiles(files) }, {
+      stage: "settings",
+      files,
+      notes,
+      run,
+    }),
+    { type: "run", run, files },
+  );
+}
+
+function pressRead(state, files) {
+  const settled = settleAccount(state.account, files);
+  const next = withTask({ ...state, account: settled.account }, { files, notes: settled.notes });
+  if (state.settingsFrom !== null && sameFiles(configFiles(files), state.settingsFrom)) {
+    return proceed(next);
+  }
+  const run = settingsRun();
+  return step(withTask(next, { stage: "settings", run }), { type: "run", run, files });
+}
+
+// The settings as a run of zkcfg found them in files: the switches the
+// player did not touch follow them.
+function withSettings(state, result, files) {
+  const { settings, settingsError } = settingsOf(result);
+  return {
+    ...state,
+    settings,
+    settingsError,
+    settingsFrom: configFiles(files),
+    switched: ownChanges(state.switched, settings),
+  };
+}
+
+function ran(state, result) {
+  const { task } = state;
+  if (task.kind === "choose") {
+    return chosenSettings(state, result);
+  }
+  if (task.stage === "settings") {
+    const notes =
+      state.settingsFrom === null
+        ? task.notes
+        : [...task.notes, words.settingsChangedNote(settingsOf(result).settingsError)];
+    return proceed(withTask(withSettings(state, result, task.files), { notes }));
+  }
+  if (task.stage === "settings-after") {
+    const next = withSettings({ ...state, switched: {} }, result, state.account.known);
+    return finish(next, task.text, { failed: task.failed });
+  }
+  return runDone(state, result);
+}
+
+function chosenSettings(state, result) {
+  const { task } = state;
+  const next = withSettings(state, result, task.files);
+  const chosen = words.describeChosen(task.source, task.files, task.notes);
+  if (next.settings !== null) {
+    return finishChoice(next, chosen);
+  }
+  const text = words.settingsFailure(next.settingsError);
+  return finishChoice(next, chosen, {
+    report: { text, failed: true },
+    log: [...runLog(task.run, result), logLine(text, true)],
+  });
+}
+
+// The press's own work, once its read and the settings are settled.
+function proceed(state) {
+  const { task, account } = state;
+  if (task.kind === "put-back") {
+    if (account.wayBack.size === 0) {
+      return finish(state, words.NOTHING_PUT_BACK, { failed: true });
+    }
+    const { files, expected } = putBackWrite(account.wayBack);
+    return step(withTask(state, { stage: "write", write: files, wayBack: account.wayBack }), {
+      type: "write",
+      folder: account.folder,
+      files,
+      expected,
+    });
+  }
+  if (task.kind === "save" && state.settings === null) {
+    return finish(state, words.settingsFailure(state.settingsError), { failed: true });
+  }
+  const run = task.kind === "reset" ? resetRun() : saveRun(state.settings, state.switched);
+  return step(withTask(state, { stage: "run", run }), { type: "run", run, files: task.files });
+}
+
+// A run of the press's program ended: its refusal or report said, or its
+// changes written into the folder or offered as downloads.
+function runDone(state, result) {
+  const { task } = state;
+  const log = runLog(task.run, result);
+  if (result.status !== 0) {
+    const text =
+      task.kind === "reset"
+        ? words.resetFailure(task.source, task.files, result.errors.trim())
+        : words.stoppedText("zkcfg", result.errors.trim());
+    return finish(state, text, { failed: true, log });
+  }
+  if (task.kind === "reset" && result.output.includes(REFUSAL)) {
+    return finish(state, words.REFUSED, { log });
+  }
+  const made = runChanges(task.files, result.files);
+  const said = words.PRESS_WORDS[task.kind];
+  if (!task.source.folder) {
+    return offer(state, made, result, log);
+  }
+  if (made.size === 0) {
+    return finish(state, said.none + said.then, { log });
+  }
+  const expected = new Map([...made.keys()].map((name) => [name, task.files.get(name) ?? null]));
+  return step(withTask(state, { stage: "write", made, result, log }), {
+    type: "write",
+    folder: state.account.folder,
+    files: made,
+    expected,
+  });
+}
+
+// The run's changes as downloads, made from the files as read; a file of
+// the program's own that the run leaves as it is needs no download,
+// whatever an earlier run made of it.
+function offer(state, made, result, log) {
+  const { task, account } = state;
+  const own = task.kind === "reset" ? RESET_FILE_NAMES : [CONFIG_FILE_NAME];
+  const downloads = new Map(account.downloads);
+  const notes = [...task.notes];
+  for (const [name, bytes] of result.files) {
+    const ownFile = own.includes(name.toUpperCase());
+    if (ownFile && !made.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
+      downloads.delete(name);
+      notes.push(words.earlierWithdrawn(name));
+    }
+  }
+  // A ZK.CFG that zkcfg made where none was chosen holds the defaults.
+  const noConfig = !hasFile(task.files, CONFIG_FILE_NAME);
+  for (const [name, bytes] of made) {
+    const fromDefaults = noConfig && name.toUpperCase() === CONFIG_FILE_NAME;
+    downloads.set(name, { bytes, fromDefaults, run: task.run, madeFrom: task.files });
+    if (fromDefaults) {
+      notes.push(words.fromDefaultsNote(name));
+    }
+  }
+  const next = withTask({ ...state, account: { ...account, downloads } }, { notes });
+  const said = words.PRESS_WORDS[task.kind];
+  if (made.size === 0) {
+    return finish(next, said.none + said.then, { log });
+  }
+  const names = [...made.keys()];
+  const earlier = [...downloads.keys()].filter((name) => !made.has(name));
+  return finish(next, said.offered(names) + words.alsoOffered(earlier) + said.then, { log });
+}
+
+// Each file the page writes into a folder for the first time, as it was
+// then: downloadable while the page is open.
+function withOriginals(originals, account, before, replaced) {
+  const added = replaced
+    .filter((name) => !account.wayBack.has(name) && before.get(name) != null)
+    .filter((name) => !originals.some((kept) => kept.account === account.id && kept.name === name))
+    .map((name) => ({ account: account.id, from: account.name, name, bytes: before.get(name) }));
+  return [...originals, ...added];
+}
+
+function runWrote(state, write) {
+  const { task, account } = state;
+  if (write.changed.length > 0 && write.replaced.length === 0) {
+    return finish(state, words.changedSinceRead(write.changed), { failed: true, log: task.log });
+  }
+  const known = knownAfterWrite(account.known, task.made, write.replaced);
+  let next = {
+    ...state,
+    account: {
+      ...account,
+      known,
+      wayBack: recordWrites(account.wayBack, task.files, task.made, write.replaced),
+    },
+    originals: withOriginals(state.originals, account, task.files, write.replaced),
+  };
+  if (write.error || write.changed.length > 0) {
+    const text = words.folderWriteFailure("Writing into the folder failed", write, "Written", "As they were");
+    return finish(next, text, { failed: true, log: task.log });
+  }
+  // The switches show what the folder's file now holds.
+  if (task.kind === "save") {
+    const saved = settingsFromMenu(task.result.output);
+    next = {
+      ...next,
+      settings: saved,
+      settingsError: "",
+      settingsFrom: configFiles(known),
+      switched: ownChanges(state.switched, saved),
+    };
+  }
+  const said = words.PRESS_WORDS[task.kind];
+  return finish(next, said.written([...task.made.keys()]) + said.then, { log: task.log });
+}
+
+// Put back: the files written back; where ZK.CFG was among them, the
+// settings are read again from what was put back and the switches cleared.
+function putBackWrote(state, write) {
+  const { task, account } = state;
+  if (write.changed.length > 0 && write.replaced.length === 0) {
+    return finish(state, words.changedSinceRead(write.changed), { failed: true });
+  }
+  const known = knownAfterWrite(account.known, task.write, write.replaced);
+  const next = {
+    ...state,
+    account: { ...account, known, wayBack: afterPutBack(account.wayBack, write.replaced) },
+  };
+  const failed = Boolean(write.error) || write.changed.length > 0;
+  const text = failed
+    ? words.folderWriteFailure("Putting the files back failed", write, "Put back", "As the page wrote them")
+    : words.putBackText(task.wayBack, write.replaced);
+  if (!write.replaced.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+    return finish(next, text, { failed });
+  }
+  const run = settingsRun();
+  return step(withTask(next, { stage: "settings-after", text, failed, run }), {
+    type: "run",
+    run,
+    files: known,
+  });
+}
+
+// A read that failed decides nothing about the folder. Downloads, though,
+// were made from the chosen files as they were, which the page can no
+// longer tell: they are withdrawn.
+function readFailed(state, error) {
+  const { task } = state;
+  if (task.kind === "choose") {
+    const chosen = [words.readFailureText(task.source, error, false), ...task.notes].join(" ");
+    return finishChoice(state, chosen);
+  }
+  let next = state;
+  if (!task.source.folder && state.account.downloads.size > 0) {
+    next = withTask(
+      { ...state, account: { ...state.account, downloads: new Map() } },
+      { notes: [...task.notes, words.DOWNLOADS_WITHDRAWN] },
+    );
+  }
+  const text = `${words.readFailureText(task.source, error, true)} Nothing was run.`;
+  return finish(next, text, { failed: true });
+}
+
+function runFailed(state, error) {
+  const { task } = state;
+  if (task.kind === "choose") {
+    const text = `zkcfg could not run (${error}). The settings cannot be changed.`;
+    const chosen = words.describeChosen(task.source, task.files, task.notes);
+    return finishChoice(state, chosen, { report: { text, failed: true } });
+  }
+  if (task.stage === "settings-after") {
+    const next = { ...state, settings: null, settingsError: String(error), switched: {} };
+    return finish(next, task.text, { failed: task.failed });
+  }
+  return finish(state, words.notRunText(error), { failed: true });
+}
+
+// The page failed of itself: it can no longer tell what the files hold, and
+// so offers no download made from them. The way back stays: the next read
+// checks it.
+function pageFailed(state, error) {
+  const { task } = state;
+  const account = { ...state.account, known: null, downloads: new Map() };
+  if (task.kind === "choose") {
+    return finishChoice({ ...state, account }, words.pageFailureText(task.source, error));
+  }
+  return finish({ ...state, account }, words.pageFailureText(task.source, error), { failed: true });
+}
