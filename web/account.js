@@ -91,17 +91,17 @@ export function settleAccount(account, files) {
 
 // The way back after a write into the folder: each file written keeps the
 // original of its first write (before, the files as the press read them,
-// gives it then) and now holds what was written; a file written back to its
-// original needs no way back.
-export function recordWrites(wayBack, before, made, replaced) {
+// gives it then) and now holds what was written (changes, by name); a file
+// written back to its original needs no way back.
+export function recordWrites(wayBack, before, changes, replaced) {
   const next = new Map(wayBack);
   for (const name of replaced) {
     const earlier = next.get(name);
     const original = earlier ? earlier.original : (before.get(name) ?? null);
-    if (sameBytes(original, made.get(name))) {
+    if (sameBytes(original, changes.get(name))) {
       next.delete(name);
     } else {
-      next.set(name, { original, written: made.get(name) });
+      next.set(name, { original, written: changes.get(name) });
     }
   }
   return next;

@@ -80,7 +80,7 @@ async function bytesInFolder(folder, name) {
   return handle === null ? null : readHandle(name, handle);
 }
 
-// Removes the files made by a write that then stopped, so that the folder
+// Removes the files created by a write that then stopped, so that the folder
 // holds no file that was not there before; one that holds anything now is
 // the game's, and stays. Resolves to those it could not remove.
 async function removeMade(folder, names) {
@@ -105,10 +105,10 @@ async function removeMade(folder, names) {
 // written into its writable first; then each is read again, and where one
 // holds anything else (the game wrote it since) none is replaced; then they
 // are closed one after another, a file being replaced by its close, and
-// the removals made, each file read again just before. Where a step fails
+// the removals carried out, each file read again just before. Where a step fails
 // or finds a file changed, those not yet closed are abandoned and left as
-// they were, and a file that this write made and did not close is removed
-// again. Resolves to the names written (replaced, made or removed) and
+// they were, and a file that this write created and did not close is removed
+// again. Resolves to the names written (replaced, created or removed) and
 // those left as they were (untouched), which of those were not there
 // before (notThere), which of them the page could not remove again
 // (leftEmpty), the files found changed (changed), and the error, if any.
@@ -116,21 +116,21 @@ export async function writeIntoFolder(folder, files, expected) {
   const written = [...files].filter(([, bytes]) => bytes !== null);
   const removed = [...files].filter(([, bytes]) => bytes === null).map(([name]) => name);
   const names = [...written.map(([name]) => name), ...removed];
-  const made = [];
+  const created = [];
   const pending = [];
   // Where a write stops at index, what became of every file.
   const stopped = async (index, error, changed = []) => {
     await Promise.all(pending.slice(index).map((writable) => writable.abort().catch(() => {})));
     const untouched = names.slice(index);
-    const notThere = made.filter((name) => untouched.includes(name));
+    const notThere = created.filter((name) => untouched.includes(name));
     const leftEmpty = await removeMade(folder, notThere);
     return { replaced: names.slice(0, index), untouched, notThere, leftEmpty, changed, error };
   };
   // Whether the file holds anything else than expected; one that this
-  // write made is there, empty, until its close.
+  // write created is there, empty, until its close.
   const changedSince = async (name) => {
     const now = await bytesInFolder(folder, name);
-    const held = made.includes(name) && now !== null && now.length === 0 ? null : now;
+    const held = created.includes(name) && now !== null && now.length === 0 ? null : now;
     return !sameBytes(held, expected.get(name) ?? null);
   };
   try {
@@ -138,7 +138,7 @@ export async function writeIntoFolder(folder, files, expected) {
       const isNew = (await handleInFolder(folder, name)) === null;
       const handle = await folder.getFileHandle(name, { create: true });
       if (isNew) {
-        made.push(name);
+        created.push(name);
       }
       const writable = await handle.createWritable();
       pending.push(writable);

@@ -53,15 +53,15 @@ export function sameFiles(left, right) {
   return [...left].every(([name, bytes]) => right.has(name) && sameBytes(bytes, right.get(name)));
 }
 
-// The files that a run made or changed, by name, with their new bytes.
+// The files that a run created or changed, by name, with their new bytes.
 export function runChanges(before, after) {
-  const made = new Map();
+  const changes = new Map();
   for (const [name, bytes] of after) {
     if (!sameBytes(before.get(name), bytes)) {
-      made.set(name, bytes);
+      changes.set(name, bytes);
     }
   }
-  return made;
+  return changes;
 }
 
 // The word that fits a list of names: one name, or several.

@@ -148,7 +148,7 @@ function arrive(state, matched) {
       settingsError: "",
       settingsFrom: null,
       switched: {},
-      task: { ...state.task, notes, candidates: undefined },
+      task: { kind: "choose", source, notes },
     },
     { type: "read", source },
   );
@@ -348,19 +348,19 @@ function runDone(state, result) {
   if (task.kind === "reset" && result.output.includes(REFUSAL)) {
     return finish(state, words.REFUSED, { log });
   }
-  const made = runChanges(task.files, result.files);
+  const changes = runChanges(task.files, result.files);
   const said = words.PRESS_WORDS[task.kind];
   if (!task.source.folder) {
-    return offer(state, made, result, log);
+    return offer(state, changes, result, log);
   }
-  if (made.size === 0) {
+  if (changes.size === 0) {
     return finish(state, said.none + said.then, { log });
   }
-  const expected = new Map([...made.keys()].map((name) => [name, task.files.get(name) ?? null]));
-  return step(withTask(state, { stage: "write", made, result, log }), {
+  const expected = new Map([...changes.keys()].map((name) => [name, task.files.get(name) ?? null]));
+  return step(withTask(state, { stage: "write", changes, result, log }), {
     type: "write",
     folder: state.account.folder,
-    files: made,
+    files: changes,
     expected,
   });
 }
@@ -368,21 +368,21 @@ function runDone(state, result) {
 // The run's changes as downloads, made from the files as read; a file of
 // the program's own that the run leaves as it is needs no download,
 // whatever an earlier run made of it.
-function offer(state, made, result, log) {
+function offer(state, changes, result, log) {
   const { task, account } = state;
   const own = task.kind === "reset" ? RESET_FILE_NAMES : [CONFIG_FILE_NAME];
   const downloads = new Map(account.downloads);
   const notes = [...task.notes];
   for (const [name, bytes] of result.files) {
     const ownFile = own.includes(name.toUpperCase());
-    if (ownFile && !made.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
+    if (ownFile && !changes.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
       downloads.delete(name);
       notes.push(words.earlierWithdrawn(name));
     }
   }
   // A ZK.CFG that zkcfg made where none was chosen holds the defaults.
   const noConfig = !hasFile(task.files, CONFIG_FILE_NAME);
-  for (const [name, bytes] of made) {
+  for (const [name, bytes] of changes) {
     const fromDefaults = noConfig && name.toUpperCase() === CONFIG_FILE_NAME;
     downloads.set(name, { bytes, fromDefaults, run: task.run, madeFrom: task.files });
     if (fromDefaults) {
@@ -391,11 +391,11 @@ function offer(state, made, result, log) {
   }
   const next = withTask({ ...state, account: { ...account, downloads } }, { notes });
   const said = words.PRESS_WORDS[task.kind];
-  if (made.size === 0) {
+  if (changes.size === 0) {
     return finish(next, said.none + said.then, { log });
   }
-  const names = [...made.keys()];
-  const earlier = [...downloads.keys()].filter((name) => !made.has(name));
+  const names = [...changes.keys()];
+  const earlier = [...downloads.keys()].filter((name) => !changes.has(name));
   return finish(next, said.offered(names) + words.alsoOffered(earlier) + said.then, { log });
 }
 
@@ -414,13 +414,13 @@ function runWrote(state, write) {
   if (write.changed.length > 0 && write.replaced.length === 0) {
     return finish(state, words.changedSinceRead(write.changed), { failed: true, log: task.log });
   }
-  const known = knownAfterWrite(account.known, task.made, write.replaced);
+  const known = knownAfterWrite(account.known, task.changes, write.replaced);
   let next = {
     ...state,
     account: {
       ...account,
       known,
-      wayBack: recordWrites(account.wayBack, task.files, task.made, write.replaced),
+      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.replaced),
     },
     originals: withOriginals(state.originals, account, task.files, write.replaced),
   };
@@ -440,7 +440,7 @@ function runWrote(state, write) {
     };
   }
   const said = words.PRESS_WORDS[task.kind];
-  return finish(next, said.written([...task.made.keys()]) + said.then, { log: task.log });
+  return finish(next, said.written([...task.changes.keys()]) + said.then, { log: task.log });
 }
 
 // Put back: the files written back; where ZK.CFG was among them, the
