@@ -14,6 +14,9 @@ pages in turns too: its score, first contentful paint and total blocking
 time, medians of the rounds (Lighthouse's performance is a time; the page's
 test holds its other scores).
 
+Each page's size is also given by part: the programs' module, the
+JavaScript that runs it, the page's own scripts, the notices, and the rest.
+
 Usage: bench/page_bench.py NATIVE_BUILD_DIR PAGE.html [PAGE.html ...] [--runs N] [--lighthouse]
 The native build's make_sample_game makes the game. Needs Debian's
 chromium, chromium-driver and python3-selenium; --lighthouse, Lighthouse
@@ -101,6 +104,31 @@ def page_file_limit(page):
     for factor in found.group(1).split("*"):
         limit *= int(factor)
     return limit
+
+
+def page_parts(page):
+    """A page's size by part, in bytes: the programs' module (WebAssembly,
+    gzip in base64), the JavaScript that runs it (Emscripten's runtime, or
+    the page's own WASI shim, minified alone by esbuild, whose share of the
+    page's scripts this is), the page's own scripts, the notices (an HTML
+    comment), and the rest: HTML, style and policy."""
+    with open(page, encoding="utf-8") as file:
+        text = file.read()
+    size = lambda part: len(part.encode("utf-8"))
+    scripts = re.findall(r"<script>(.*?)</script>", text, re.S)
+    module = sum(size(script) for script in scripts if script.startswith("const ZK_WASM_GZIP"))
+    runtime = sum(size(script) for script in scripts
+                  if "ZkTools" in script[:2000] and not script.startswith("const ZK_WASM_GZIP"))
+    own = sum(size(script) for script in scripts) - module - runtime
+    if runtime == 0 and "wasi_snapshot_preview1" in text:
+        shim = os.path.join(os.path.dirname(__file__), "..", "web", "wasi.js")
+        runtime = size(subprocess.run(["esbuild", shim, "--minify", "--format=esm"], check=True,
+                                      stdout=subprocess.PIPE, text=True).stdout)
+        own -= runtime
+    notices = sum(size(comment) for comment in re.findall(r"<!--.*?-->", text, re.S))
+    rest = size(text) - module - runtime - own - notices
+    return {"module": module, "runtime or shim": runtime, "the page's scripts": own,
+            "notices": notices, "HTML, style and policy": rest}
 
 
 def measure(driver, page, game):
@@ -220,6 +248,9 @@ def main():
     print(f"{arguments.runs} rounds, medians; ratios are medians of the per-round "
           f"ratios to {os.path.basename(first)}; the party file at the limit "
           f"{limit:,} bytes")
+    for page in pages:
+        parts = "; ".join(f"{what} {size:,}" for what, size in page_parts(page).items())
+        print(f"{os.path.basename(page)}, by part: {parts}")
     for page in pages:
         line = f"{os.path.basename(page)}: {os.path.getsize(page):,} bytes"
         for what in measures:

@@ -9,7 +9,7 @@
 # be fortified those decide by the build type, apart from this detection.
 option(ZK_HARDENING "Build with a stack protector, _FORTIFY_SOURCE and full RELRO" ON)
 set(ZK_HARDENED OFF)
-if(NOT ZK_HARDENING OR WIN32 OR EMSCRIPTEN OR ZK_SANITIZE OR ZK_FUZZ)
+if(NOT ZK_HARDENING OR WIN32 OR ZK_WASI OR ZK_SANITIZE OR ZK_FUZZ)
     return()
 endif()
 set(ZK_HARDENED ON)

@@ -36,7 +36,7 @@ bool is_spelled(std::string_view argument, std::string_view word) {
 bool is_help_request(const char *argument) {
     constexpr std::array<std::string_view, 7> SPELLINGS = {"-h",    "--help", "-?",   "/?",
                                                            "-help", "/h",     "/help"};
-    // std::any_of over iterators: Emscripten's C++ library has no ranges yet.
+    // std::any_of over iterators: libc++ 14, the page's module's, has no ranges yet.
     return std::any_of(SPELLINGS.begin(), SPELLINGS.end(),
                        [&](std::string_view help) { return is_spelled(argument, help); });
 }

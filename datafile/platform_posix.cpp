@@ -33,8 +33,12 @@ int open_retrying(const char *path, int flags) {
 }
 
 // A standard descriptor that the caller left closed is the lowest free one,
-// and whatever the program prints there would land in the game file.
+// and whatever the program prints there would land in the game file. WASI
+// gives a program its standard streams always, and no F_DUPFD.
 int move_above_standard_descriptors(int descriptor) {
+#ifdef __wasi__
+    return descriptor;
+#else
     if (descriptor < 0 || descriptor > STDERR_FILENO) {
         return descriptor;
     }
@@ -44,6 +48,7 @@ int move_above_standard_descriptors(int descriptor) {
     close(descriptor);
     errno = error;
     return moved;
+#endif
 }
 
 } // namespace

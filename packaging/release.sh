@@ -27,11 +27,14 @@ fail() {
 # version in the list of what built them; and those that only drive the
 # builds. A missing one is named before the first build.
 compilers=(g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++)
-# The web page's Emscripten runs clang, wasm-ld, wasm-opt and node, and
-# esbuild bundles its scripts; mandoc makes the manuals' text for the ZIP
-# and the Linux archives.
+# The web page's programs are built by clang for WASI, linked by wasm-ld
+# with the libraries below and made smaller by wasm-opt, and esbuild
+# bundles its scripts; mandoc makes the manuals' text for the ZIP and the
+# Linux archives.
 tools=(cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git mandoc
-    x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres emcc clang wasm-ld wasm-opt node esbuild)
+    x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres clang wasm-ld wasm-opt esbuild)
+wasi_libraries=(/usr/lib/wasm32-wasi/libc.a /usr/lib/wasm32-wasi/libc++.a
+    /usr/lib/wasm32-wasi/libc++abi.a)
 missing=()
 for tool in "${compilers[@]}" "${tools[@]}" sha256sum dpkg-parsechangelog python3 grep sed; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
@@ -152,6 +155,7 @@ built_with() {
     for tool in "${tools[@]}"; do
         packages_holding "$(command -v "$tool")"
     done
+    packages_holding "${wasi_libraries[@]}" "$(clang -print-libgcc-file-name --target=wasm32-wasi)"
 }
 built_with_name="zktools-$version-built-with.txt"
 {

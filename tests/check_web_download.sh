@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the web page that the release in ZK_RELEASE_DIR holds: one file of
-# at most 140,000 bytes, with one Emscripten module for both programs, whose
+# at most 64 KiB, with one WebAssembly module for both programs, whose
 # Content-Security-Policy allows no network at all, no
 # script but its own inline ones (by hash), no style but its own (by hash)
 # and no eval beyond WebAssembly's.
@@ -12,10 +12,10 @@ source "$(dirname "$0")/check_support.sh"
 page=$(release_download "zktools-$(project_version "$source_dir")-web.html")
 
 size=$(stat -c %s "$page")
-[ "$size" -le 140000 ] || fail "the page is $size bytes, more than 140,000"
-# Each Emscripten module's factory asks once where its script came from.
-modules=$(grep -o 'var _scriptDir = ' "$page" | wc -l)
-[ "$modules" -eq 1 ] || fail "the page holds $modules Emscripten modules, not one"
+[ "$size" -le 65536 ] || fail "the page is $size bytes, more than 65,536"
+# The programs' module, gzip in base64, is one script's one constant.
+modules=$(grep -o 'const ZK_WASM_GZIP = "H4sI' "$page" | wc -l)
+[ "$modules" -eq 1 ] || fail "the page holds $modules WebAssembly modules, not one"
 
 policy=$(sed -n 's/.*<meta http-equiv="Content-Security-Policy" content="\([^"]*\)".*/\1/p' "$page")
 [ "$(grep -c 'http-equiv="Content-Security-Policy"' "$page")" -eq 1 ] ||

@@ -383,16 +383,17 @@ class Page:
         return {"usable_during_run": usable}
 
 
-# Holds every run back: the module's factory waits until let go.
+# Holds every run back: each instance of the programs' module waits until
+# let go.
 HOLD_RUNS = """
-window.zkFactory = ZkTools;
+window.zkInstantiate = WebAssembly.instantiate;
 window.zkHeld = [];
-window.ZkTools = (options) =>
-  new Promise((resolve) => window.zkHeld.push(() => resolve(window.zkFactory(options))));
+WebAssembly.instantiate = (...args) =>
+  new Promise((resolve) => window.zkHeld.push(() => resolve(window.zkInstantiate(...args))));
 """
 
 LET_RUNS_GO = """
-window.ZkTools = window.zkFactory;
+WebAssembly.instantiate = window.zkInstantiate;
 for (const go of window.zkHeld) {
   go();
 }

@@ -37,9 +37,9 @@ TEST(ConfigRecord, DefaultsAreMusicOnAutosaveOffLimiterOnVga) {
     EXPECT_EQ(record, (config_record{1, 0, 1, 0}));
 }
 
-// GoogleTest captures standard output by moving descriptor 1, which
-// Emscripten's file system under node does not carry out.
-#ifndef __EMSCRIPTEN__
+// GoogleTest captures standard output by moving descriptor 1, which WASI
+// cannot do.
+#if GTEST_HAS_STREAM_REDIRECTION
 TEST(ConfigRecord, IndexOutsideTheRecordIsReportedAndHarmless) {
     config_record record = {1, 1, 1, 1};
     for (const int index : {-1, 4, 1000}) {

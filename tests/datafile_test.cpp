@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -20,10 +20,10 @@ class DataFileTest : public testing::Test {
   protected:
     void SetUp() override {
         directory = make_scratch_directory();
-        std::filesystem::current_path(directory);
+        enter_directory(directory);
     }
     void TearDown() override {
-        std::filesystem::current_path(std::filesystem::temp_directory_path());
+        enter_directory(directory + "/..");
         remove_scratch_directory(directory);
     }
 
@@ -298,7 +298,7 @@ TEST_F(DataFileTest, FailedOpenReportsWhyAndCreatesNothing) {
 }
 
 TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
-    ASSERT_TRUE(std::filesystem::create_directory("sub"));
+    ASSERT_TRUE(make_directory("sub"));
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("./sub/../sub/GONE.ZKD");
@@ -309,12 +309,12 @@ TEST_F(DataFileTest, ReportNamesThePathExactlyAsGiven) {
 }
 
 TEST_F(DataFileTest, DirectoryInPlaceOfTheFileIsRefusedAtCreation) {
-    ASSERT_TRUE(std::filesystem::create_directory("KORVALD.ZKD"));
+    ASSERT_TRUE(make_directory("KORVALD.ZKD"));
     EXPECT_EXIT(create_data_file("KORVALD.ZKD"), testing::ExitedWithCode(255),
                 report("KORVALD.ZKD", "Could not open file", EISDIR));
 }
 
-#ifndef _WIN32 // needs a FIFO
+#if !defined(_WIN32) && !defined(__wasi__) // needs a FIFO
 TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
     // The name's status was that of a regular file; what the open finds is a
     // FIFO, which is never read or written.
@@ -322,7 +322,7 @@ TEST_F(DataFileTest, OpenRefusesWhatIsNoLongerARegularFile) {
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("SWAPPED");
-            std::filesystem::remove("SWAPPED");
+            std::remove("SWAPPED");
             make_fifo("SWAPPED");
             open_data_file(file, "r+b");
         },
@@ -339,7 +339,7 @@ TEST_F(DataFileTest, WhatANameStandsForIsDecidedOnceAtCreation) {
     EXPECT_EXIT(
         {
             data_file *file = create_data_file("PARTY.ZKD");
-            std::filesystem::remove("party.zkd");
+            std::remove("party.zkd");
             open_data_file(file, "r+b");
         },
         testing::ExitedWithCode(255), report("PARTY.ZKD", "Could not open file", ENOENT));

@@ -5,23 +5,33 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string_view>
 #include <sys/stat.h>
-#include <thread>
 
 #ifdef _WIN32
+#include <direct.h>
 #include <sys/utime.h>
 #include <windows.h>
 #else
-#include <csignal>
 #include <fcntl.h>
+#include <unistd.h>
+#endif
+
+// WASI, where the unit tests run under node, has no std::filesystem, no
+// threads and no processes: its scratch files are POSIX calls, and it
+// starts no program.
+#ifdef __wasi__
+#include <dirent.h>
+#else
+#include <filesystem>
+#include <thread>
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #endif
 
 namespace fs = std::filesystem;
@@ -35,6 +45,96 @@ constexpr fs::perms REACHABLE_BY_ALL = fs::perms::owner_all | fs::perms::group_r
                                        fs::perms::others_exec;
 
 } // namespace
+#endif
+
+#ifdef __wasi__
+
+namespace {
+
+// A folder's entries, but for . and ..
+std::vector<std::string> entries_of(const std::string &directory) {
+    std::vector<std::string> names;
+    DIR *listing = opendir(directory.c_str());
+    if (listing == nullptr) {
+        return names;
+    }
+    // readdir_r is deprecated: readdir is safe on a stream of one's own.
+    // cppcheck-suppress readdirCalled
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") {
+            names.push_back(name);
+        }
+    }
+    closedir(listing);
+    return names;
+}
+
+void remove_all(const std::string &path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) {
+        return;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        for (const std::string &name : entries_of(path)) {
+            remove_all(path + "/" + name);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+} // namespace
+
+std::string make_scratch_directory() {
+    static std::mt19937_64 generator{std::random_device{}()};
+    const char *tmp = std::getenv("TMPDIR");
+    const std::string folder = tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+    for (;;) {
+        const std::string candidate =
+            folder + "/zktest-" + std::to_string(generator() % 1000000000);
+        if (mkdir(candidate.c_str(), 0755) == 0) {
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            std::perror(candidate.c_str());
+            std::abort();
+        }
+    }
+}
+
+void remove_scratch_directory(const std::string &directory) {
+    remove_all(directory);
+}
+
+std::optional<bytes> read_bytes(const std::string &path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        return std::nullopt;
+    }
+    std::ifstream file(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool path_exists(const std::string &path) {
+    struct stat status {};
+    return lstat(path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> directory_entries(const std::string &directory) {
+    std::vector<std::string> names = entries_of(directory);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void empty_directory(const std::string &directory) {
+    for (const std::string &name : entries_of(directory)) {
+        remove_all(directory + "/" + name);
+    }
+}
+
+#else
 
 std::string make_scratch_directory() {
     static std::mt19937_64 generator{std::random_device{}()};
@@ -56,16 +156,6 @@ std::string make_scratch_directory() {
 void remove_scratch_directory(const std::string &directory) {
     std::error_code ignored;
     fs::remove_all(directory, ignored);
-}
-
-void write_bytes(const std::string &path, const bytes &content) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char *>(content.data()),
-               static_cast<std::streamsize>(content.size()));
-    if (!file) {
-        std::perror(path.c_str());
-        std::abort();
-    }
 }
 
 std::optional<bytes> read_bytes(const std::string &path) {
@@ -95,6 +185,37 @@ void empty_directory(const std::string &directory) {
     for (const auto &entry : fs::directory_iterator(directory)) {
         fs::remove_all(entry.path());
     }
+}
+
+#endif
+
+void write_bytes(const std::string &path, const bytes &content) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char *>(content.data()),
+               static_cast<std::streamsize>(content.size()));
+    if (!file) {
+        std::perror(path.c_str());
+        std::abort();
+    }
+}
+
+void enter_directory(const std::string &directory) {
+#ifdef _WIN32
+    const bool entered = _chdir(directory.c_str()) == 0;
+#else
+    const bool entered = chdir(directory.c_str()) == 0;
+#endif
+    if (!entered) {
+        ADD_FAILURE() << "could not enter " << directory << ": " << error_text(errno);
+    }
+}
+
+bool make_directory(const std::string &path) {
+#ifdef _WIN32
+    return _mkdir(path.c_str()) == 0;
+#else
+    return mkdir(path.c_str(), 0755) == 0;
+#endif
 }
 
 void set_environment(const std::string &name, const std::string &value) {
@@ -129,8 +250,8 @@ void date_past_2038(const std::string &path) {
 }
 
 void make_fifo(const std::string &path) {
-#ifdef _WIN32
-    ADD_FAILURE() << "no FIFO is made on Windows: " << path;
+#if defined(_WIN32) || defined(__wasi__)
+    ADD_FAILURE() << "no FIFO is made on Windows or WASI: " << path;
 #else
     if (mkfifo(path.c_str(), 0666) != 0) {
         ADD_FAILURE() << "no FIFO at " << path << ": " << error_text(errno);
@@ -181,6 +302,8 @@ std::string error_text(int error_number) {
 }
 
 const std::string END_OF_FILE_REASON = "Unexpected end of file";
+
+#ifndef __wasi__
 
 namespace {
 
@@ -514,6 +637,8 @@ const std::vector<std::string> &program_emulator() {
     }();
     return words;
 }
+
+#endif
 
 std::vector<request_line> help_and_version_requests(const std::string &other_argument) {
     const auto cased = [](std::string word, bool every_letter) {

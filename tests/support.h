@@ -35,6 +35,10 @@ bool path_exists(const std::string &path);
 // The names of what a directory holds, sorted; and its emptying.
 std::vector<std::string> directory_entries(const std::string &directory);
 void empty_directory(const std::string &directory);
+// The current folder, changed (a test's own scratch folder, say), and a
+// folder made; false where it could not be.
+void enter_directory(const std::string &directory);
+bool make_directory(const std::string &path);
 // Environment variables of the test process itself, and of what it starts.
 void set_environment(const std::string &name, const std::string &value);
 void unset_environment(const std::string &name);

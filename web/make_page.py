@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Writes the web page: page.html with the notices, the style, the module
-that holds both programs, its WebAssembly (compressed by gzip, in base64)
-and the page's own scripts, bundled from page.js and its imports and
-minified by esbuild, all inlined, and a Content-Security-Policy that allows
-exactly those inline scripts and the style, by their SHA-256, and nothing
-from anywhere else.
+that holds both programs (WebAssembly for WASI, compressed by gzip, in
+base64) and the page's own scripts, bundled from page.js and its imports
+(the WASI shim among them) and minified by esbuild, all inlined, and a
+Content-Security-Policy that allows exactly those inline scripts and the
+style, by their SHA-256, and nothing from anywhere else.
 
-Usage: make_page.py OUTPUT.html VERSION WEB_DIR MODULE.js MODULE.wasm
+Usage: make_page.py OUTPUT.html VERSION WEB_DIR MODULE.wasm
 """
 import base64
 import hashlib
@@ -50,17 +50,17 @@ def page_scripts(web_dir):
 
 
 def main():
-    if len(sys.argv) != 6:
+    if len(sys.argv) != 5:
         sys.exit(__doc__)
-    output, version, web_dir, module_js, module_wasm = sys.argv[1:]
+    output, version, web_dir, module_wasm = sys.argv[1:]
     style = read_text(os.path.join(web_dir, "page.css"))
     # gzip itself, without a name or a time in its header: the same module
     # gives the same bytes. The page inflates it with DecompressionStream.
     compressed = subprocess.run(["gzip", "-9n", "-c", module_wasm], check=True,
                                 stdout=subprocess.PIPE).stdout
     program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
-    # The module and its WebAssembly first: the page's own script runs them.
-    scripts = [refuse_in_script(module_js, read_text(module_js)), program, page_scripts(web_dir)]
+    # The module first: the page's own script runs it.
+    scripts = [program, page_scripts(web_dir)]
     policy = "; ".join([
         "default-src 'none'",
         "script-src " + " ".join(source_hash(script) for script in scripts) +
