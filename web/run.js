@@ -45,6 +45,11 @@ function compiledPrograms() {
 // module, on copies of files, with its input as standard input (wasi.js
 // serves it). Resolves to its exit status, what it printed on each stream
 // and on both in order, and the files as it left them.
+// A run ends in a task of its own, before the page looks at its files: at
+// the page's limit each is a few tens of milliseconds, together too long
+// for a page that must answer a key.
 export async function runProgram(run, files) {
-  return runWasi(await compiledPrograms(), run.program, run.args, run.input, files);
+  const result = await runWasi(await compiledPrograms(), run.program, run.args, run.input, files);
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  return result;
 }
