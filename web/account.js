@@ -107,6 +107,17 @@ export function recordWrites(wayBack, before, changes, replaced) {
   return next;
 }
 
+// The way back after a write that stopped and could not remove the files
+// it had created: each is the page's, empty, and putting back removes it.
+export function recordLeftEmpty(wayBack, leftEmpty) {
+  const next = new Map(wayBack);
+  for (const name of leftEmpty) {
+    const earlier = next.get(name);
+    next.set(name, { original: earlier ? earlier.original : null, written: new Uint8Array(0) });
+  }
+  return next;
+}
+
 // What putting back writes (each file's original, null to remove it), and
 // what each file must still hold for it (what the page last wrote).
 export function putBackWrite(wayBack) {

@@ -82,13 +82,17 @@ async function bytesInFolder(folder, name) {
 
 // Removes the files created by a write that then stopped, so that the folder
 // holds no file that was not there before; one that holds anything now is
-// the game's, and stays. Resolves to those it could not remove.
+// the game's, and stays. Resolves to those it could not remove (left) and
+// those the game wrote meanwhile (theirs).
 async function removeMade(folder, names) {
   const left = [];
+  const theirs = [];
   for (const name of names) {
     try {
       const now = await bytesInFolder(folder, name);
-      if (now !== null && now.length === 0) {
+      if (now !== null && now.length > 0) {
+        theirs.push(name);
+      } else if (now !== null) {
         await folder.removeEntry(name);
       }
     } catch (error) {
@@ -97,7 +101,7 @@ async function removeMade(folder, names) {
       }
     }
   }
-  return left;
+  return { left, theirs };
 }
 
 // Writes files (by name; null to remove one) into the folder, only where
@@ -119,12 +123,23 @@ export async function writeIntoFolder(folder, files, expected) {
   const created = [];
   const pending = [];
   // Where a write stops at index, what became of every file.
+  // A file it created that the game wrote meanwhile is the game's now:
+  // changed, and there.
   const stopped = async (index, error, changed = []) => {
     await Promise.all(pending.slice(index).map((writable) => writable.abort().catch(() => {})));
     const untouched = names.slice(index);
-    const notThere = created.filter((name) => untouched.includes(name));
-    const leftEmpty = await removeMade(folder, notThere);
-    return { replaced: names.slice(0, index), untouched, notThere, leftEmpty, changed, error };
+    const createdHere = created.filter((name) => untouched.includes(name));
+    const { left, theirs } = await removeMade(folder, createdHere);
+    const notThere = createdHere.filter((name) => !theirs.includes(name));
+    const found = [...changed, ...theirs.filter((name) => !changed.includes(name))];
+    return {
+      replaced: names.slice(0, index),
+      untouched,
+      notThere,
+      leftEmpty: left,
+      changed: found,
+      error,
+    };
   };
   // Whether the file holds anything else than expected; one that this
   // write created is there, empty, until its close.

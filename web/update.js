@@ -16,6 +16,7 @@ import {
   knownAfterWrite,
   newAccount,
   putBackWrite,
+  recordLeftEmpty,
   recordWrites,
   settleAccount,
 } from "./account.js";
@@ -414,19 +415,22 @@ function runWrote(state, write) {
   if (write.changed.length > 0 && write.replaced.length === 0) {
     return finish(state, words.changedSinceRead(write.changed), { failed: true, log: task.log });
   }
-  const known = knownAfterWrite(account.known, task.changes, write.replaced);
+  const known = withLeftEmpty(knownAfterWrite(account.known, task.changes, write.replaced), write);
   let next = {
     ...state,
     account: {
       ...account,
       known,
-      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.replaced),
+      wayBack: recordLeftEmpty(
+        recordWrites(account.wayBack, task.files, task.changes, write.replaced),
+        write.leftEmpty,
+      ),
     },
     originals: withOriginals(state.originals, account, task.files, write.replaced),
   };
   if (write.error || write.changed.length > 0) {
     const text = words.folderWriteFailure("Writing into the folder failed", write, "Written", "As they were");
-    return finish(next, text, { failed: true, log: task.log });
+    return finish(settingsFromLeftEmpty(next, write), text, { failed: true, log: task.log });
   }
   // The switches show what the folder's file now holds.
   if (task.kind === "save") {
@@ -443,6 +447,24 @@ function runWrote(state, write) {
   return finish(next, said.written([...task.changes.keys()]) + said.then, { log: task.log });
 }
 
+// The files as known once a write left files it created empty there.
+function withLeftEmpty(known, write) {
+  const next = new Map(known);
+  for (const name of write.leftEmpty) {
+    next.set(name, new Uint8Array(0));
+  }
+  return next;
+}
+
+// An empty ZK.CFG that a write left holds the settings as none did (zkcfg
+// reads both as the defaults): the settings are read from it now.
+function settingsFromLeftEmpty(state, write) {
+  if (!write.leftEmpty.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+    return state;
+  }
+  return { ...state, settingsFrom: configFiles(state.account.known) };
+}
+
 // Put back: the files written back; where ZK.CFG was among them, the
 // settings are read again from what was put back and the switches cleared.
 function putBackWrote(state, write) {
@@ -450,11 +472,9 @@ function putBackWrote(state, write) {
   if (write.changed.length > 0 && write.replaced.length === 0) {
     return finish(state, words.changedSinceRead(write.changed), { failed: true });
   }
-  const known = knownAfterWrite(account.known, task.write, write.replaced);
-  const next = {
-    ...state,
-    account: { ...account, known, wayBack: afterPutBack(account.wayBack, write.replaced) },
-  };
+  const known = withLeftEmpty(knownAfterWrite(account.known, task.write, write.replaced), write);
+  const wayBack = recordLeftEmpty(afterPutBack(account.wayBack, write.replaced), write.leftEmpty);
+  const next = settingsFromLeftEmpty({ ...state, account: { ...account, known, wayBack } }, write);
   const failed = Boolean(write.error) || write.changed.length > 0;
   const text = failed
     ? words.folderWriteFailure("Putting the files back failed", write, "Put back", "As the page wrote them")

@@ -141,11 +141,15 @@ function fileKey(folder, name) {
   return `${folder.name}/${name}`;
 }
 
-// The game (or the player) writes a file: never through the page.
+// The game (or the player) writes a file: never through the page. Bytes
+// the file holds already change nothing that the page can tell, but the
+// file's date, which Chromium's chosen files see.
 function writeFromOutside(world, folder, name, bytes) {
   const file = folder.files.get(name);
+  if (!file || !sameBytes(file.bytes, bytes)) {
+    world.gameSince.add(fileKey(folder, name));
+  }
   folder.files.set(name, { bytes, version: (file ? file.version : 0) + 1 });
-  world.gameSince.add(fileKey(folder, name));
 }
 
 const OPEN_WINDOW = new Set(["close", "removeEntry"]);
@@ -641,7 +645,7 @@ async function tryActions(sample, actions) {
   return page;
 }
 
-// ---- The findings, each a case.
+// ---- The findings of the players, and those of this test, each a case.
 
 function status(page, section) {
   return page.app.state().reports[section]?.text || "";
@@ -713,6 +717,33 @@ const FINDINGS = [
       expect(sameBytes(bytesOn(folder, "PARTY.ZKD"), gameBytes(sample, "PARTY.ZKD", 1)), "Put back wrote over the game's PARTY.ZKD");
       expect(sameBytes(bytesOn(folder, "KORVALD.ZKD"), sample.get("KORVALD.ZKD")), "KORVALD.ZKD was not put back");
       expect(/PARTY\.ZKD has changed since the page wrote it/.test(status(page, "reset")), `Put back says "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "found here: a ZK.CFG the game makes while the page's own fails is left, not called missing",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 1 },
+        { type: "fail-during-next", at: 0, call: "createWritable" },
+        { type: "game-during-next", at: 4, folder: 1, name: "ZK.CFG", variant: 0 },
+        { type: "save" },
+      ]);
+      expect(page.world.folders[1].files.has("ZK.CFG"), "the game's ZK.CFG was removed");
+      expect(!status(page, "save").includes("Still not there"), `the save says "${status(page, "save")}"`);
+    },
+  ],
+  [
+    "found here: a ZK.CFG that a failed save left empty is put back by removing it",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 1 },
+        { type: "fail-during-next", at: 0, call: "write" },
+        { type: "fail-during-next", at: 0, call: "removeEntry" },
+        { type: "save" },
+        { type: "save" },
+        { type: "put-back" },
+      ]);
+      expect(!page.world.folders[1].files.has("ZK.CFG"), "put back, ZK.CFG is still there");
     },
   ],
   [
@@ -791,7 +822,7 @@ async function main() {
     { seed, numRuns },
   );
   console.log(`PASSED: the page's rules in ${numRuns} orders of actions and game writes (seed ${seed}), ` +
-    `${FINDINGS.length} findings, ${runs.size} distinct runs of the programs`);
+    `${FINDINGS.length} cases, ${runs.size} distinct runs of the programs`);
 }
 
 main().catch((error) => {
