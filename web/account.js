@@ -107,15 +107,18 @@ export function recordWrites(wayBack, before, changes, replaced) {
   return next;
 }
 
-// The way back after a write that stopped and could not remove the files
-// it had created: each is the page's, empty, and putting back removes it.
-export function recordLeftEmpty(wayBack, leftEmpty) {
-  const next = new Map(wayBack);
+// The account after a write that stopped and could not remove the files it
+// had created: each is known, empty, and is the page's, which putting back
+// removes.
+export function recordLeftEmpty(account, leftEmpty) {
+  const known = new Map(account.known);
+  const wayBack = new Map(account.wayBack);
   for (const name of leftEmpty) {
-    const earlier = next.get(name);
-    next.set(name, { original: earlier ? earlier.original : null, written: new Uint8Array(0) });
+    const earlier = wayBack.get(name);
+    known.set(name, new Uint8Array(0));
+    wayBack.set(name, { original: earlier ? earlier.original : null, written: new Uint8Array(0) });
   }
-  return next;
+  return { ...account, known, wayBack };
 }
 
 // What putting back writes (each file's original, null to remove it), and

@@ -84,7 +84,7 @@ async function bytesInFolder(folder, name) {
 // holds no file that was not there before; one that holds anything now is
 // the game's, and stays. Resolves to those it could not remove (left) and
 // those the game wrote meanwhile (theirs).
-async function removeMade(folder, names) {
+async function removeCreated(folder, names) {
   const left = [];
   const theirs = [];
   for (const name of names) {
@@ -108,11 +108,11 @@ async function removeMade(folder, names) {
 // each still holds what expected says (null: not there). Every file is
 // written into its writable first; then each is read again, and where one
 // holds anything else (the game wrote it since) none is replaced; then they
-// are closed one after another, a file being replaced by its close, and
-// the removals carried out, each file read again just before. Where a step fails
-// or finds a file changed, those not yet closed are abandoned and left as
-// they were, and a file that this write created and did not close is removed
-// again. Resolves to the names written (replaced, created or removed) and
+// are closed one after another, a file being replaced by its close, and the
+// removals carried out, each file read again just before. Where a step
+// fails or finds a file changed, those not yet closed are abandoned and
+// left as they were, and a file that this write created and did not close
+// is removed again. Resolves to the names written (replaced, created or removed) and
 // those left as they were (untouched), which of those were not there
 // before (notThere), which of them the page could not remove again
 // (leftEmpty), the files found changed (changed), and the error, if any.
@@ -122,14 +122,14 @@ export async function writeIntoFolder(folder, files, expected) {
   const names = [...written.map(([name]) => name), ...removed];
   const created = [];
   const pending = [];
-  // Where a write stops at index, what became of every file.
-  // A file it created that the game wrote meanwhile is the game's now:
-  // changed, and there.
+  // Where a write stops at index, what became of every file. A file it
+  // created that the game wrote meanwhile is the game's now: changed, and
+  // there.
   const stopped = async (index, error, changed = []) => {
     await Promise.all(pending.slice(index).map((writable) => writable.abort().catch(() => {})));
     const untouched = names.slice(index);
     const createdHere = created.filter((name) => untouched.includes(name));
-    const { left, theirs } = await removeMade(folder, createdHere);
+    const { left, theirs } = await removeCreated(folder, createdHere);
     const notThere = createdHere.filter((name) => !theirs.includes(name));
     const found = [...changed, ...theirs.filter((name) => !changed.includes(name))];
     return {

@@ -4,7 +4,7 @@
 
 // The names the programs look for; the programs also find them in another
 // case, and so the page takes every chosen file of such a name.
-export const GAME_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"];
+const GAME_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"];
 export const RESET_FILE_NAMES = ["PARTY.ZKD", "KORVALD.ZKD"];
 export const CONFIG_FILE_NAME = "ZK.CFG";
 

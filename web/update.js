@@ -415,17 +415,17 @@ function runWrote(state, write) {
   if (write.changed.length > 0 && write.replaced.length === 0) {
     return finish(state, words.changedSinceRead(write.changed), { failed: true, log: task.log });
   }
-  const known = withLeftEmpty(knownAfterWrite(account.known, task.changes, write.replaced), write);
+  const written = recordLeftEmpty(
+    {
+      ...account,
+      known: knownAfterWrite(account.known, task.changes, write.replaced),
+      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.replaced),
+    },
+    write.leftEmpty,
+  );
   let next = {
     ...state,
-    account: {
-      ...account,
-      known,
-      wayBack: recordLeftEmpty(
-        recordWrites(account.wayBack, task.files, task.changes, write.replaced),
-        write.leftEmpty,
-      ),
-    },
+    account: written,
     originals: withOriginals(state.originals, account, task.files, write.replaced),
   };
   if (write.error || write.changed.length > 0) {
@@ -439,21 +439,12 @@ function runWrote(state, write) {
       ...next,
       settings: saved,
       settingsError: "",
-      settingsFrom: configFiles(known),
+      settingsFrom: configFiles(written.known),
       switched: ownChanges(state.switched, saved),
     };
   }
   const said = words.PRESS_WORDS[task.kind];
   return finish(next, said.written([...task.changes.keys()]) + said.then, { log: task.log });
-}
-
-// The files as known once a write left files it created empty there.
-function withLeftEmpty(known, write) {
-  const next = new Map(known);
-  for (const name of write.leftEmpty) {
-    next.set(name, new Uint8Array(0));
-  }
-  return next;
 }
 
 // An empty ZK.CFG that a write left holds the settings as none did (zkcfg
@@ -472,9 +463,15 @@ function putBackWrote(state, write) {
   if (write.changed.length > 0 && write.replaced.length === 0) {
     return finish(state, words.changedSinceRead(write.changed), { failed: true });
   }
-  const known = withLeftEmpty(knownAfterWrite(account.known, task.write, write.replaced), write);
-  const wayBack = recordLeftEmpty(afterPutBack(account.wayBack, write.replaced), write.leftEmpty);
-  const next = settingsFromLeftEmpty({ ...state, account: { ...account, known, wayBack } }, write);
+  const putBack = recordLeftEmpty(
+    {
+      ...account,
+      known: knownAfterWrite(account.known, task.write, write.replaced),
+      wayBack: afterPutBack(account.wayBack, write.replaced),
+    },
+    write.leftEmpty,
+  );
+  const next = settingsFromLeftEmpty({ ...state, account: putBack }, write);
   const failed = Boolean(write.error) || write.changed.length > 0;
   const text = failed
     ? words.folderWriteFailure("Putting the files back failed", write, "Put back", "As the page wrote them")
@@ -486,7 +483,7 @@ function putBackWrote(state, write) {
   return step(withTask(next, { stage: "settings-after", text, failed, run }), {
     type: "run",
     run,
-    files: known,
+    files: putBack.known,
   });
 }
 

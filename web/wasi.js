@@ -320,7 +320,7 @@ function newRun(program, args, input, files) {
 }
 
 // The calls a module imports that this shim does not serve.
-export function unservedImports(module) {
+function unservedImports(module) {
   return WebAssembly.Module.imports(module)
     .filter((wanted) => wanted.module !== "wasi_snapshot_preview1" || !(wanted.name in CALLS))
     .map((wanted) => `${wanted.module}.${wanted.name}`);

@@ -95,4 +95,21 @@ for (const [name, program, args, input, files] of cases) {
   }
   console.log(`${name}: as the native program: passed`);
 }
-console.log(`PASSED: the page's module under its WASI shim, as the native programs, in ${cases.length} cases`);
+// A module that imports a call the shim does not serve is refused before
+// it starts, naming the call: the smallest such module, one import.
+const importName = (text) => [text.length, ...new TextEncoder().encode(text)];
+const asking = new Uint8Array([
+  0x00, 0x61, 0x73, 0x6d, 0x01, 0x00, 0x00, 0x00, // magic and version
+  0x01, 0x04, 0x01, 0x60, 0x00, 0x00, // one type: no parameters, no results
+  0x02, 0x29, 0x01, ...importName("wasi_snapshot_preview1"), ...importName("clock_time_get"), 0x00, 0x00,
+]);
+const refusal = await runWasi(new WebAssembly.Module(asking), "zkreset", [], "", sample).then(
+  () => null,
+  (error) => error.message,
+);
+if (!refusal || !refusal.includes("wasi_snapshot_preview1.clock_time_get")) {
+  console.log(`FAIL: a module asking for clock_time_get was ${refusal ? `refused: ${refusal}` : "run"}`);
+  process.exit(1);
+}
+console.log("a call the shim does not serve: refused, named: passed");
+console.log(`PASSED: the page's module under its WASI shim, as the native programs, in ${cases.length} cases; an unserved call refused`);
