@@ -3,7 +3,9 @@
 # of its own, as a double-click gives it: wine started from a terminal (a
 # tmux pane here) gives it one. Started by cmd /c, whose console it shares,
 # or with standard input redirected, it ends at once. And zkcfg, saving in
-# a console of its own, prints the wait's line after its menu and waits.
+# a console of its own, prints the wait's line after its menu and waits:
+# that line, as the run shows it, is what the players' texts quote
+# (check_texts.py holds them against it).
 # Usage: check_console_wait.sh WINE PROGRAM.EXE ZKCFG.EXE
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
@@ -22,7 +24,6 @@ stop_terminal() {
     [ -z "$socket" ] || tmux -S "$socket" kill-server >/dev/null 2>&1 || true
 }
 trap 'stop_terminal; rm -rf "$work"' EXIT
-PROMPT='Press Enter to close this window.'
 TIME_LIMIT=120
 
 screen() {
@@ -53,6 +54,30 @@ start() {
         "$1; echo \"[exit \$?]\"; sleep $((TIME_LIMIT + 60))"
 }
 
+# zkcfg's save in a console of its own: the menu, 4, then the wait's line,
+# and the settings saved before it (the defaults, with no ZK.CFG there).
+start "$(printf '%q' "$wine") $(printf '%q' "$zkcfg")"
+wait_for "5 - Quit without Saving"
+tmux -S "$socket" send-keys -t zk 4 Enter
+# The lines after the answer, once one shows.
+after_answer() {
+    screen | awk '/^option: 4$/ { on = 1; next } on && NF' | grep -vx '\[exit [0-9]*\]' || true
+}
+while [ -z "$(after_answer)" ]; do
+    [ "$SECONDS" -lt "$TIME_LIMIT" ] || fail "zkcfg showed nothing after its save:
+$(screen)"
+    sleep 0.05
+done
+PROMPT=$(after_answer | head -n 1)
+[ "$(od -An -tx1 "$work/ZK.CFG" | tr -d ' \n')" = 01000100 ] ||
+    fail "zkcfg saved $(od -An -tx1 "$work/ZK.CFG" 2>&1) before its wait"
+sleep 2
+! shows "[exit 0]" || fail "zkcfg ended after its save without waiting for Enter"
+[ "$(after_answer)" = "$PROMPT" ] || fail "zkcfg printed more than one line after its save: $(after_answer)"
+tmux -S "$socket" send-keys -t zk Enter
+wait_for "[exit 0]"
+echo "zkcfg saving in its own console: \"$PROMPT\", then waits for Enter: passed"
+
 version_line="$(basename "$program" .exe) (zktools) $(project_version "$(dirname "$0")/..")"
 start "$(printf '%q' "$wine") $(printf '%q' "$program") --version"
 wait_for "$PROMPT"
@@ -75,16 +100,8 @@ for how in "cmd /c $(printf '%q' "$windows_path") --version" \
     echo "started by $how: ends at once: passed"
 done
 
-# zkcfg's save in a console of its own: the menu, 4, then the wait; the
-# settings saved before it (the defaults, with no ZK.CFG there).
-start "$(printf '%q' "$wine") $(printf '%q' "$zkcfg")"
-wait_for "5 - Quit without Saving"
-tmux -S "$socket" send-keys -t zk 4 Enter
-wait_for "$PROMPT"
-[ "$(od -An -tx1 "$work/ZK.CFG" | tr -d ' \n')" = 01000100 ] ||
-    fail "zkcfg saved $(od -An -tx1 "$work/ZK.CFG" 2>&1) before its wait"
-sleep 2
-! shows "[exit 0]" || fail "zkcfg ended after its save without waiting for Enter"
-tmux -S "$socket" send-keys -t zk Enter
-wait_for "[exit 0]"
-passed "a console of its own waits for Enter, after a save of zkcfg too; started by cmd /c or with input redirected, it ends at once"
+# What the players' texts quote of the wait, held against this run.
+echo "zkcfg saving in a window of its own, after its answer | $PROMPT" >"$work/facts.txt"
+/usr/bin/python3 "$(dirname "$0")/check_texts.py" check windows "$(dirname "$0")/.." "$work/facts.txt" |
+    sed 's/^PASSED: /the texts: /'
+passed "a console of its own waits for Enter, after a save of zkcfg too; started by cmd /c or with input redirected, it ends at once; the texts quote its wait's line"

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# What the README and the downloads' README.txt tell a player, held against
-# the programs where a run can show it: which file a name in another letter
-# case finds, zkcfg's menu as the README shows it, where --help of a build
-# of one's own sends the reader, and what ends a save on Windows (the wait
-# itself is check_console_wait.sh's, under wine).
+# What the README and the downloads' README.txt tell a player of what the
+# programs do, held against them where a run can show it: which file a name
+# in another letter case finds, and where --help of a build of one's own
+# sends the reader. What the texts quote of the programs' words is
+# check_texts.py's.
 # Usage: check_player_texts.sh MAKE_SAMPLE_GAME ZKRESET ZKCFG SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/check_support.sh"
@@ -52,19 +52,6 @@ grep -qF "Party.Zkd, party.zkd" "$scratch/several.err" || fail "the report does 
 diff -r "$folder" "$scratch/several-before" >/dev/null || fail "zkreset changed a file of the game with two party files"
 says "$linux_readme" "when several are there (party.zkd and Party.Zkd), they stop, change nothing and name them."
 
-# zkcfg's menu, heading included, as the README shows it with the answer 2.
-folder=$(game menu)
-(cd "$folder" && printf '5\n' | timeout 60 "$zkcfg") >"$scratch/menu.out"
-{
-    sed '1{/^$/d}' "$scratch/menu.out"
-    echo 2
-} >"$scratch/menu.expected"
-awk '/^    ZK Upgrade Configuration$/ { on = 1 } on { print substr($0, 5) } on && /^    option: / { exit }' \
-    "$readme" >"$scratch/menu.readme"
-diff "$scratch/menu.expected" "$scratch/menu.readme" >"$scratch/menu.diff" ||
-    fail "the README's zkcfg menu is not what zkcfg shows:
-$(cat "$scratch/menu.diff")"
-
 # --help of a build of one's own names the installed manual, and the README
 # says how to read it before installing.
 for program in zkreset zkcfg; do
@@ -80,8 +67,4 @@ for program in zkreset zkcfg; do
 done
 says "$readme" "in a build of your own, before \`cmake --install\`, \`man ./reset/zkreset.6\`"
 
-# A save ends in silence, but in a window of its own on Windows.
-says "$readme" "started by a double-click on Windows, its window then says \`Press Enter to close this window.\` and waits"
-says "$windows_readme" "After 4, zkcfg saves and ends: started by a double-click, its window then says \"Press Enter to close this window.\""
-
-passed "the README and README.txt on letter case, zkcfg's menu, --help's manual and a save's end"
+passed "the README and README.txt on letter case and --help's manual"
