@@ -39,7 +39,7 @@ missing=()
 for tool in "${compilers[@]}" "${tools[@]}" sha256sum dpkg-parsechangelog python3 grep sed; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
 done
-[ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (see docs/releasing.md)"
+[ "${#missing[@]}" -eq 0 ] || fail "missing tools: ${missing[*]} (sudo bash .ci/install installs every one)"
 
 [ -z "$(git -C "$root" status --porcelain)" ] ||
     fail "the work tree has uncommitted changes: commit them, or stash them, first"

@@ -39,9 +39,9 @@ find_page() {
 release_download() {
     local name=$1 folder=${ZK_RELEASE_DIR:-}
     if [ -z "$folder" ]; then
-        fail "no release to look at for $name: make one with packaging/release.sh DIR
-and set ZK_RELEASE_DIR=DIR (the test presets release, windows-release and
-web-release look in build-release)" >&2
+        fail "no release to look at for $name: make one with packaging/release.sh DIR,
+then run ZK_RELEASE_DIR=DIR ctest --test-dir BUILD -L release (the test
+presets release, windows-release and web-release look in build-release)" >&2
     fi
     [ -d "$folder" ] || fail "there is no release in $folder: make one there with packaging/release.sh $folder" >&2
     [ -f "$folder/$name" ] || fail "the release in $folder holds no $name" >&2

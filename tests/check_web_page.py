@@ -107,8 +107,9 @@ def release_page():
         return os.path.abspath(os.environ["ZK_WEB_PAGE"])
     folder = os.environ.get("ZK_RELEASE_DIR")
     if not folder:
-        fail("no release to look at: make one with packaging/release.sh DIR and set "
-             "ZK_RELEASE_DIR=DIR (the test preset web-release looks in build-release)")
+        fail("no release to look at: make one with packaging/release.sh DIR, then run "
+             "ZK_RELEASE_DIR=DIR ctest --test-dir build-web -L release (the test preset "
+             "web-release looks in build-release)")
     if not os.path.isdir(folder):
         fail(f"there is no release in {folder}: make one there with packaging/release.sh {folder}")
     pages = [name for name in os.listdir(folder) if name.endswith("-web.html")]
