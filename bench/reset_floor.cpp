@@ -62,23 +62,6 @@ void write_at(const char *name, const open_file &file, const std::uint8_t *bytes
     }
 }
 
-std::uint8_t replacement_of(std::uint8_t tile) {
-    switch (tile) {
-    case 0x28:
-    case 0x88:
-        return 0x04;
-    case FRIGATE_TILE:
-    case WHIRLPOOL_TILE:
-        return 0x00;
-    default:
-        return tile;
-    }
-}
-
-bool is_floor_tile(std::uint8_t tile) {
-    return tile == 0x00 || tile == 0x04 || tile == 0x08 || tile == 0x0C;
-}
-
 } // namespace
 
 int main() {
@@ -99,7 +82,8 @@ int main() {
 
     bool squares_written = false;
     for (std::int64_t square = 0; square < MAP_SIZE * MAP_SIZE; ++square) {
-        const std::uint8_t replacement = replacement_of(map[square]);
+        const std::uint8_t replacement =
+            find_transport_replacement(map[square]).value_or(map[square]);
         if (replacement != map[square]) {
             map[square] = replacement;
             write_at(MAP_FILE_NAME, korvald, &map[square], 1, square);

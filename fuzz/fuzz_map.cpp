@@ -15,10 +15,10 @@ std::vector<std::uint8_t> run_map_steps(const std::vector<std::uint8_t> &map) {
     write_whole_file(path, map);
     data_file *korvald = create_data_file(path.c_str());
     open_data_file(korvald, "r+b");
-    remove_transports(korvald);
-    remove_monsters(korvald);
-    reset_moon_data(korvald);
-    reset_whirlpool(korvald);
+    remove_transports(korvald, false);
+    remove_monsters(korvald, false);
+    reset_moon_data(korvald, false);
+    reset_whirlpool(korvald, false);
     close_data_file(korvald);
     return read_whole_file(path);
 }

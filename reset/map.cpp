@@ -2,31 +2,7 @@
 #include "shared.h"
 
 #include <cstdio>
-#include <optional>
 #include <string>
-
-namespace {
-
-// The tile a transport leaves behind on its square; nothing for any other tile.
-std::optional<std::uint8_t> find_transport_replacement(std::uint8_t tile) {
-    switch (tile) {
-    case 0x28:
-    case 0x88:
-        return 0x04;
-    case FRIGATE_TILE:
-    case WHIRLPOOL_TILE:
-        return 0x00;
-    default:
-        return std::nullopt;
-    }
-}
-
-// Floor tiles: a monster standing on one is left where it is.
-bool is_floor_tile(std::uint8_t tile) {
-    return tile == 0x00 || tile == 0x04 || tile == 0x08 || tile == 0x0C;
-}
-
-} // namespace
 
 void check_map_size(const data_file *korvald) {
     if (korvald->status.size < MAP_FILE_MIN_SIZE) {
@@ -34,7 +10,7 @@ void check_map_size(const data_file *korvald) {
     }
 }
 
-void remove_transports(data_file *korvald) {
+void remove_transports(data_file *korvald, bool debug_output) {
     if (debug_output) {
         std::printf("Removing transport\n");
     }
@@ -58,7 +34,7 @@ void remove_transports(data_file *korvald) {
     }
 }
 
-void remove_monsters(data_file *korvald) {
+void remove_monsters(data_file *korvald, bool debug_output) {
     if (debug_output) {
         std::printf("Removing monsters\n");
     }
@@ -105,7 +81,7 @@ void remove_monsters(data_file *korvald) {
     write_to_file(korvald, zeros.data(), MONSTER_TABLE_SIZE);
 }
 
-void reset_moon_data(data_file *korvald) {
+void reset_moon_data(data_file *korvald, bool debug_output) {
     if (debug_output) {
         std::printf("Resetting moon data\n");
     }
@@ -113,7 +89,7 @@ void reset_moon_data(data_file *korvald) {
     write_to_file(korvald, MOON_RESET.data(), MOON_RESET.size());
 }
 
-void reset_whirlpool(data_file *korvald) {
+void reset_whirlpool(data_file *korvald, bool debug_output) {
     if (debug_output) {
         std::printf("Resetting whirlpool\n");
     }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 constexpr const char *MAP_FILE_NAME = "KORVALD.ZKD";
 
@@ -29,6 +30,26 @@ constexpr std::int64_t WHIRLPOOL_ROW = 58;
 constexpr std::int64_t WHIRLPOOL_COL = 5;
 constexpr std::int64_t WHIRLPOOL_LOCATION = MAP_OFF + WHIRLPOOL_ROW * MAP_SIZE + WHIRLPOOL_COL;
 
+// The tile a transport leaves behind on its square; nothing for any other
+// tile.
+constexpr std::optional<std::uint8_t> find_transport_replacement(std::uint8_t tile) {
+    switch (tile) {
+    case 0x28:
+    case 0x88:
+        return 0x04;
+    case FRIGATE_TILE:
+    case WHIRLPOOL_TILE:
+        return 0x00;
+    default:
+        return std::nullopt;
+    }
+}
+
+// Floor tiles: a monster standing on one is left where it is.
+constexpr bool is_floor_tile(std::uint8_t tile) {
+    return tile == 0x00 || tile == 0x04 || tile == 0x08 || tile == 0x0C;
+}
+
 // The steps read the map and the three monster arrays: a file that ends
 // before them cannot be reset.
 constexpr std::int64_t MAP_FILE_MIN_SIZE = MONSTER_ROW_OFF + MONSTER_COUNT;
@@ -38,7 +59,8 @@ constexpr std::int64_t MAP_FILE_MIN_SIZE = MONSTER_ROW_OFF + MONSTER_COUNT;
 // before anything is written.
 void check_map_size(const data_file *korvald);
 
-void remove_transports(data_file *korvald);
-void remove_monsters(data_file *korvald);
-void reset_moon_data(data_file *korvald);
-void reset_whirlpool(data_file *korvald);
+// Each prints its detail lines where debug_output is on.
+void remove_transports(data_file *korvald, bool debug_output);
+void remove_monsters(data_file *korvald, bool debug_output);
+void reset_moon_data(data_file *korvald, bool debug_output);
+void reset_whirlpool(data_file *korvald, bool debug_output);

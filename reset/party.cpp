@@ -13,7 +13,7 @@ constexpr std::int64_t CLEAR_PIECE_SIZE = std::int64_t{1024} * 1024;
 
 } // namespace
 
-std::uint8_t read_party_count(data_file *party) {
+std::uint8_t read_party_count(data_file *party, bool debug_output) {
     std::uint8_t count = 0;
     seek_through_file(party, PARTY_COUNT_OFF);
     read_from_file(party, &count, 1);

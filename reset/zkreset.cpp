@@ -5,7 +5,6 @@
 #include "file.h"
 #include "map.h"
 #include "party.h"
-#include "shared.h"
 
 #include <cstdio>
 #include <cstring>
@@ -33,9 +32,7 @@ int run_zkreset(int argc, char *argv[]) {
     if (answer_help_or_version(argc, argv, USAGE)) {
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "-d") == 0) {
-        debug_output = true;
-    }
+    const bool debug_output = argc == 2 && std::strcmp(argv[1], "-d") == 0;
 
     if (debug_output) {
         std::printf("Opening file %s\n", PARTY_FILE_NAME);
@@ -43,7 +40,7 @@ int run_zkreset(int argc, char *argv[]) {
     data_file *party = create_data_file(PARTY_FILE_NAME);
     open_data_file(party, "r+b");
 
-    if (read_party_count(party) != 0) {
+    if (read_party_count(party, debug_output) != 0) {
         std::printf("You must disperse the party before resetting the game.\n");
         close_data_file(party);
         return 0;
@@ -63,10 +60,10 @@ int run_zkreset(int argc, char *argv[]) {
     }
     clear_file(party);
 
-    remove_transports(korvald);
-    remove_monsters(korvald);
-    reset_moon_data(korvald);
-    reset_whirlpool(korvald);
+    remove_transports(korvald, debug_output);
+    remove_monsters(korvald, debug_output);
+    reset_moon_data(korvald, debug_output);
+    reset_whirlpool(korvald, debug_output);
 
     // Both files are on the device, and closed, before the player is told
     // the reset is done.

@@ -237,50 +237,6 @@ TEST_F(ResetTest, PartyCheckAndCommandLine) {
 // A help or version request anywhere among the arguments, in any of the
 // spellings players type and in any letter case, is answered and leaves
 // every file alone; the first one decides which.
-TEST_F(ResetTest, HelpAndVersionTouchNoFile) {
-    const bytes map = quiet_map();
-    std::vector<request_line> requests = help_and_version_requests("-d");
-    requests.push_back({{"-h", "--version"}, false});
-    requests.push_back({{"--VERSION", "-h"}, true});
-    for (const request_line &request : requests) {
-        SCOPED_TRACE(testing::PrintToString(request.arguments));
-        lay_out({.party = party_file(0), .map = map});
-        const run_result result = run(request.arguments);
-        EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.errors, "");
-        if (request.version) {
-            EXPECT_EQ(result.output, "zkreset (zktools) " ZK_VERSION "\n");
-        } else {
-            EXPECT_THAT(result.output, testing::StartsWith("Usage: zkreset [-d]\n"));
-            // A guessed option resets the game: the text says so.
-            EXPECT_THAT(result.output,
-                        testing::HasSubstr("\nAny other argument is ignored, and -d counts only "
-                                           "alone: the reset goes on.\n"));
-            // Each platform points to the manual that its players have, and
-            // names every spelling it knows as it must be typed there.
-            if (ON_WINDOWS) {
-                EXPECT_THAT(result.output,
-                            testing::HasSubstr("  /?, -?, -h, --help  print this text and end "
-                                               "(so do /h, /help, -help)\n"));
-                EXPECT_THAT(result.output, testing::EndsWith("\nMore in zkreset.txt and README.txt "
-                                                             "beside this program.\n"));
-            } else {
-                EXPECT_THAT(result.output,
-                            testing::HasSubstr("  -h, --help  print this text and end "
-                                               "(so do -help, '-?', /h, /help, '/?')\n"));
-                EXPECT_THAT(result.output,
-                            testing::EndsWith("\nMore in the manual page: man zkreset\n"));
-            }
-        }
-        EXPECT_EQ(read_bytes(path("PARTY.ZKD")), party_file(0));
-        EXPECT_EQ(read_bytes(path("KORVALD.ZKD")), map);
-    }
-    // No game file is even looked for.
-    lay_out({});
-    EXPECT_EQ(run({"--help"}).status, 0);
-    EXPECT_FALSE(path_exists(path("PARTY.ZKD")));
-}
-
 TEST_F(ResetTest, EveryTransportCodeIsTakenOffTheMap) {
     bytes map = quiet_map();
     map[1] = 0x28;

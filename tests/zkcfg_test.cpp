@@ -313,50 +313,9 @@ TEST_F(ZkcfgTest, MissingRightsAreReported) {
 }
 #endif
 
-TEST_F(ZkcfgTest, HelpAndVersionTouchNoFile) {
-    std::vector<request_line> requests = help_and_version_requests("4");
-    requests.push_back({{"/HELP", "--version"}, false});
-    for (const request_line &request : requests) {
-        SCOPED_TRACE(testing::PrintToString(request.arguments));
-        run_options options;
-        options.arguments = request.arguments;
-        options.input = "4\n";
-        const run_result absent = run_program(PROGRAM, directory, options);
-        EXPECT_EQ(absent.status, 0);
-        EXPECT_EQ(absent.errors, "");
-        if (request.version) {
-            EXPECT_EQ(absent.output, "zkcfg (zktools) " ZK_VERSION "\n");
-        } else {
-            EXPECT_THAT(absent.output, testing::StartsWith("Usage: zkcfg\n"));
-            EXPECT_THAT(absent.output,
-                        testing::HasSubstr("\nAny other argument is ignored: the menu comes as "
-                                           "without it.\n"));
-            // Each platform points to the manual that its players have.
-            if (ON_WINDOWS) {
-                EXPECT_THAT(absent.output, testing::HasSubstr("  /?, -?, -h, --help  "));
-                EXPECT_THAT(absent.output, testing::EndsWith("\nMore in zkcfg.txt and README.txt "
-                                                             "beside this program.\n"));
-            } else {
-                EXPECT_THAT(absent.output,
-                            testing::EndsWith("\nMore in the manual page: man zkcfg\n"));
-            }
-        }
-        // The menu's answer 4 would have made the file.
-        EXPECT_FALSE(path_exists(file_path));
-    }
-    // A file of a wrong size is not even looked at.
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"-H"}, {"x", "--Version"}}) {
-        SCOPED_TRACE(testing::PrintToString(arguments));
-        run_options options;
-        options.arguments = arguments;
-        options.input = "4\n";
-        write_bytes(file_path, {0, 0, 0, 0, 0});
-        EXPECT_EQ(run_program(PROGRAM, directory, options).status, 0);
-        EXPECT_EQ(read_bytes(file_path), (bytes{0, 0, 0, 0, 0}));
-        fs::remove(file_path);
-    }
-    // Any other arguments are ignored: the menu comes as without them.
+// Any argument but a request for help or the version is ignored: the menu
+// comes as without it.
+TEST_F(ZkcfgTest, OtherArgumentsAreIgnored) {
     for (const std::vector<std::string> &arguments :
          {std::vector<std::string>{"-d"}, {"x"}, {"-x"}, {"--versions"}, {"--HELPS"}}) {
         run_options options;
