@@ -57,11 +57,13 @@ start() {
 # zkcfg's save in a console of its own: the menu, 4, then the wait's line,
 # and the settings saved before it (the defaults, with no ZK.CFG there).
 start "$(printf '%q' "$wine") $(printf '%q' "$zkcfg")"
-wait_for "5 - Quit without Saving"
+# The answer is typed once the prompt shows (the pane drops its trailing
+# blank): typed earlier, the console may take it before the program reads.
+wait_for "option:"
 tmux -S "$socket" send-keys -t zk 4 Enter
 # The lines after the answer, once one shows.
 after_answer() {
-    screen | awk '/^option: 4$/ { on = 1; next } on && NF' | grep -vx '\[exit [0-9]*\]' || true
+    screen | awk '/^option:/ { on = 1; next } on && NF' | grep -vx '\[exit [0-9]*\]' || true
 }
 while [ -z "$(after_answer)" ]; do
     [ "$SECONDS" -lt "$TIME_LIMIT" ] || fail "zkcfg showed nothing after its save:
