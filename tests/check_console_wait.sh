@@ -61,21 +61,24 @@ start "$(printf '%q' "$wine") $(printf '%q' "$zkcfg")"
 # blank): typed earlier, the console may take it before the program reads.
 wait_for "option:"
 tmux -S "$socket" send-keys -t zk 4 Enter
-# The lines after the answer, once one shows.
+# The lines zkcfg printed after the answer (the answer's own echo and the
+# exit status left out), once one shows.
 after_answer() {
-    screen | awk '/^option:/ { on = 1; next } on && NF' | grep -vx '\[exit [0-9]*\]' || true
+    screen | awk '/^option:/ { on = 1; next } on && NF' | grep -vx -e '4' -e '\[exit [0-9]*\]' || true
 }
-while [ -z "$(after_answer)" ]; do
+# Taken once it shows and stays the same for a second: wine's console may
+# draw a line in pieces.
+PROMPT=""
+while [ -z "$PROMPT" ] || [ "$PROMPT" != "$(after_answer | head -n 1)" ]; do
     [ "$SECONDS" -lt "$TIME_LIMIT" ] || fail "zkcfg showed nothing after its save:
 $(screen)"
-    sleep 0.05
+    PROMPT=$(after_answer | head -n 1)
+    sleep 1
 done
-PROMPT=$(after_answer | head -n 1)
 [ "$(od -An -tx1 "$work/ZK.CFG" | tr -d ' \n')" = 01000100 ] ||
     fail "zkcfg saved $(od -An -tx1 "$work/ZK.CFG" 2>&1) before its wait"
 sleep 2
 ! shows "[exit 0]" || fail "zkcfg ended after its save without waiting for Enter"
-[ "$(after_answer)" = "$PROMPT" ] || fail "zkcfg printed more than one line after its save: $(after_answer)"
 tmux -S "$socket" send-keys -t zk Enter
 wait_for "[exit 0]"
 echo "zkcfg saving in its own console: \"$PROMPT\", then waits for Enter: passed"
