@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The README is the player's: short, every machine of its table named, and
-# each way in with its first reset early, so that a player finds theirs
+# The README is the player's: short, every machine of its table named and
+# linked to where its game keeps the files (PLAYING.md), and each way in
+# with its first reset early, so that a player finds theirs
 # without reading the rest; and "Before you start" names every game file
 # and quitting the game.
 # Usage: check_readme.sh README
@@ -20,6 +21,19 @@ for machine in Windows Debian Ubuntu "any Linux" "Steam Deck" "Raspberry Pi" Mac
     iPhone iPad Android; do
     grep -qF -- "$machine" <<<"$machines" || fail "the table of machines does not name $machine"
 done
+# Each machine's row links where its game keeps the files, and every link
+# into the players' page (from the README, or within it) names one of its
+# headings, as GitHub makes their anchors.
+playing=$(dirname "$readme")/PLAYING.md
+[ -f "$playing" ] || fail "there is no PLAYING.md beside the README"
+while IFS= read -r row; do
+    grep -qF "](PLAYING.md#" <<<"$row" || fail "this row of machines links no way in PLAYING.md: $row"
+done < <(grep -v -e '^| Machine' -e '^|---' <<<"$machines")
+anchors=$(sed -n 's/^#\{2,\} //p' "$playing" | tr 'A-Z' 'a-z' | sed 's/[^a-z0-9 -]//g; s/ /-/g')
+for link in $(grep -oh -e 'PLAYING\.md#[a-z0-9-]*' "$readme"; grep -o '](#[a-z0-9-]*' "$playing" | sed 's/^](/PLAYING.md/'); do
+    grep -qxF -- "${link#PLAYING.md#}" <<<"$anchors" || fail "$link names no heading of PLAYING.md"
+done
+
 before=$(section "Before you start")
 for what in PARTY.ZKD KORVALD.ZKD ZK.CFG "quit Thalvenor" DOSBox; do
     grep -qF -- "$what" <<<"$before" || fail "Before you start does not name $what"
@@ -35,4 +49,4 @@ for found in "## Windows" "double-click \`zkreset.exe\`" "## Linux" "    ./zkres
     [ -n "$line" ] || fail "the README lacks \"$found\""
     [ "$line" -le 60 ] || fail "\"$found\" stands at line $line of the README, after line 60"
 done
-passed "README: $lines lines, every machine named, each way in by line 60"
+passed "README: $lines lines, every machine named and linked to its way in PLAYING.md, each way in by line 60"
