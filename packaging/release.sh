@@ -29,10 +29,10 @@ fail() {
 compilers=(g++ x86_64-w64-mingw32-g++-posix aarch64-linux-gnu-g++ arm-linux-gnueabihf-g++)
 # The web page's programs are built by clang for WASI, linked by wasm-ld
 # with the libraries below and made smaller by wasm-opt, and esbuild
-# bundles its scripts; mandoc makes the manuals' text for the ZIP and the
-# Linux archives.
+# bundles its scripts and style, and zopfli compresses the module; mandoc
+# makes the manuals' text for the ZIP and the Linux archives.
 tools=(cmake ninja gzip tar zip dpkg dpkg-deb dpkg-buildpackage dh git mandoc
-    x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres clang wasm-ld wasm-opt esbuild)
+    x86_64-w64-mingw32-strip x86_64-w64-mingw32-windres clang wasm-ld wasm-opt esbuild zopfli)
 wasi_libraries=(/usr/lib/wasm32-wasi/libc.a /usr/lib/wasm32-wasi/libc++.a
     /usr/lib/wasm32-wasi/libc++abi.a)
 missing=()

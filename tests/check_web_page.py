@@ -84,6 +84,7 @@ try:
     from selenium.webdriver.common.action_chains import ActionChains
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
+    from selenium.common.exceptions import WebDriverException
 except ImportError:
     cannot_check("python3-selenium is not installed")
 
@@ -269,6 +270,7 @@ class Page:
         self.url = url
         self.downloads = downloads
         self.requests = []
+        self.dialogs = []
         self.console = []
         self.violations = []
         OPENED_PAGES.append(self)
@@ -292,11 +294,18 @@ class Page:
         self.collect_violations()
         if self.engine == "webkit":
             return
+        self.read_performance_log()
+        self.console += [entry["message"] for entry in self.driver.get_log("browser")]
+
+    def read_performance_log(self):
+        """The requests and the dialogs since the last read; it touches no
+        page, and so reads also while a dialog is open."""
         for entry in self.driver.get_log("performance"):
             message = json.loads(entry["message"])["message"]
             if message["method"] == "Network.requestWillBeSent":
                 self.requests.append(message["params"]["request"]["url"])
-        self.console += [entry["message"] for entry in self.driver.get_log("browser")]
+            elif message["method"] == "Page.javascriptDialogOpening":
+                self.dialogs.append(message["params"]["type"])
 
     def reload(self):
         self.collect_violations()
@@ -316,6 +325,15 @@ class Page:
         self.by_id("choose-files").send_keys("\n".join(os.path.join(folder, name)
                                                       for name in names))
         wait_until("the chosen files", lambda: self.by_id("chosen").text != ""
+                   and self.by_id("choose-files").is_enabled())
+
+    def drop_files(self, folder, names):
+        """Drops the files on the page's footer, as a file manager hands them
+        over, and waits until the page has taken them."""
+        contents = [encoded(read_folder(folder)[name]) for name in names]
+        if not self.driver.execute_script(DROP_FILES, names, contents):
+            fail(f"{self.engine}: the browser, not the page, took a drop")
+        wait_until("the dropped files", lambda: self.by_id("chosen").text != ""
                    and self.by_id("choose-files").is_enabled())
 
     def choose_game(self, folder, names):
@@ -384,6 +402,22 @@ class Page:
         return {"usable_during_run": usable}
 
 
+# Drops files (names, their bytes in base64) on the footer, far from the
+# file chooser: true where the page took both the dragover and the drop.
+DROP_FILES = """
+const [names, contents] = [arguments[0], arguments[1]];
+document.getElementById("chosen").textContent = "";
+const transfer = new DataTransfer();
+names.forEach((name, index) => transfer.items.add(
+  new File([Uint8Array.from(atob(contents[index]), (c) => c.charCodeAt(0))], name)));
+const where = document.querySelector("footer");
+const over = new DragEvent("dragover", { dataTransfer: transfer, bubbles: true, cancelable: true });
+const drop = new DragEvent("drop", { dataTransfer: transfer, bubbles: true, cancelable: true });
+where.dispatchEvent(over);
+where.dispatchEvent(drop);
+return over.defaultPrevented && drop.defaultPrevented;
+"""
+
 # Holds every run back: each instance of the programs' module waits until
 # let go.
 HOLD_RUNS = """
@@ -405,7 +439,8 @@ for (const go of window.zkHeld) {
 USABLE_CONTROLS = """
 const usable = [];
 for (const control of document.querySelectorAll("button, input, a[href]")) {
-  if (!control.matches(":disabled") && !control.closest("[inert]")) {
+  // A hidden control has no box, and no one can press it.
+  if (!control.matches(":disabled") && !control.closest("[inert]") && control.getClientRects().length > 0) {
     usable.push(control.id || control.textContent);
   }
 }
@@ -425,14 +460,17 @@ def rewrite_later(path, content):
 def perform_plan(page, plan):
     """Does one plan's steps in Chromium or WebKit, as drive_firefox.mjs does
     in Firefox; returns what each "look" and "press held" step found.
-    Steps: ["open"], ["choose", folder, names], ["switch", id],
-    ["press", id], ["press held", id], ["write", path, base64], ["look"]."""
+    Steps: ["open"], ["choose", folder, names], ["drop", folder, names],
+    ["switch", id], ["press", id], ["press held", id], ["write", path, base64],
+    ["look"]."""
     found = []
     for kind, *arguments in plan:
         if kind == "open":
             page.reload()
         elif kind == "choose":
             page.choose_files(*arguments)
+        elif kind == "drop":
+            page.drop_files(*arguments)
         elif kind == "switch":
             page.by_id(arguments[0]).click()
         elif kind == "press":
@@ -459,7 +497,8 @@ def perform_in_firefox(page_path, downloads):
     def perform(plans):
         with tempfile.TemporaryDirectory() as work:
             # The page scripts of the held runs, as perform_plan runs them.
-            scripts = {"hold": HOLD_RUNS, "go": LET_RUNS_GO, "usable": USABLE_CONTROLS}
+            scripts = {"hold": HOLD_RUNS, "go": LET_RUNS_GO, "usable": USABLE_CONTROLS,
+                       "drop": DROP_FILES}
             with open(os.path.join(work, "plans.json"), "w") as file:
                 json.dump({"plans": plans, "scripts": scripts}, file)
             subprocess.run(["node", os.path.join(driver, "drive_firefox.mjs"), "file://" + page_path,
@@ -574,7 +613,7 @@ def chooser_case(native, name, files, action, switches=(), shown=None, says=(), 
         # Downloads change nothing on disk until put in place: said so, and
         # not that the work is done.
         status = last["reset_status" if action == "reset" else "save_status"]
-        if wanted and ("Until you do" not in status
+        if wanted and ("Until then" not in status
                        or status.startswith(("Reset done", "Settings saved"))):
             fail(f"{where}: downloads offered, and the status says \"{status}\"")
         for field, words in says:
@@ -698,6 +737,33 @@ def put_in_place_case(native, sample):
         if offered != wanted or "PARTY.ZKD holds its download now" not in status:
             fail(f"{where}: the page offers {sorted(offered)} and says \"{status}\"")
         print(f"{where}: that download done, the other still offered: passed")
+
+    return {"name": name, "files": sample, "plan": plan, "judge": judge}
+
+
+def dropped_case(native, sample):
+    """Files dropped anywhere on the page are chosen, as from its chooser;
+    a drop of no game file chooses nothing and says so, the choice before
+    it kept."""
+    name = "files dropped on the page"
+
+    def plan(folder):
+        with open(os.path.join(folder, "notes.txt"), "wb") as file:
+            file.write(b"not a game file")
+        return [["open"], ["drop", folder, sorted(sample)], ["look"], ["press", "reset"],
+                ["drop", folder, ["notes.txt"]], ["look"]]
+
+    def judge(engine, found):
+        where = f"{engine}, {name}"
+        chosen, refused = found[0]["chosen"], found[1]
+        if chosen != f"Chosen: {', '.join(sorted(sample))}.":
+            fail(f"{where}: after the drop the page says \"{chosen}\"")
+        if refused["downloads"] != changed_by(native, "reset", sample):
+            fail(f"{where}: the reset of the dropped files offers {sorted(refused['downloads'])}")
+        if not refused["chosen"].startswith("Nothing chosen: none of the dropped files"):
+            fail(f"{where}: a drop of no game file says \"{refused['chosen']}\"")
+        print(f"{where}: chosen, reset as the program does; a drop of no game file refused, "
+              "the choice kept: passed")
 
     return {"name": name, "files": sample, "plan": plan, "judge": judge}
 
@@ -1246,6 +1312,47 @@ def choose_folder_again(page, name):
     return page.by_id("chosen").text
 
 
+# A reload started by the page's own script, as a player's would be: no
+# navigation command of the driver, which would answer a prompt itself.
+RELOAD_BY_SCRIPT = "setTimeout(() => location.reload(), 0)"
+
+
+def freshly_loaded(page):
+    """Whether the page is open anew, nothing chosen; a page still leaving
+    answers no question."""
+    try:
+        return page.driver.execute_script(
+            "return document.readyState === 'complete' && "
+            "document.getElementById('chosen').textContent === 'No files chosen yet.'")
+    except WebDriverException:
+        return False
+
+
+def check_asked_before_leaving(page, sample):
+    """After a reset into the folder, the files as they were are on the page
+    alone: a reload asks first (Chromium's Page.javascriptDialogOpening;
+    ChromeDriver then answers it by leaving). Once each is downloaded
+    nothing is lost, and a reload asks nothing."""
+    name = "folder, leaving the page"
+    for downloaded in (False, True):
+        choose_folder(page, name, sample)
+        page.click_and_wait("reset")
+        if downloaded:
+            for link in page.driver.find_elements(By.CSS_SELECTOR, "#original-links a"):
+                link.click()
+        page.collect_logs()
+        page.dialogs.clear()
+        page.driver.execute_script(RELOAD_BY_SCRIPT)
+        wait_until("the page loaded again", lambda: freshly_loaded(page))
+        page.collect_logs()
+        wanted = [] if downloaded else ["beforeunload"]
+        if page.dialogs != wanted:
+            fail(f"{name}: a reload {'after' if downloaded else 'before'} the files as they were "
+                 f"were downloaded opened {page.dialogs}, not {wanted}")
+    print(f"{name}: asked first while the files as they were are on the page alone; once "
+          "downloaded, nothing asked: passed")
+
+
 def check_read_failing_once(page, sample):
     """After a reset, a press whose read of ZK.CFG fails once, as when the
     game holds it open: the folder's words, nothing run, and the way back
@@ -1333,8 +1440,100 @@ def check_where_a_player_looks(page_path, downloads, sample, size):
                     if one.rect["width"] < 44 or one.rect["height"] < 44:
                         fail(f"{name}: {control} is {one.rect['width']:.0f} x "
                              f"{one.rect['height']:.0f} CSS pixels, less than 44 x 44")
-        print(f"{name}: the outcome in view, the focus on it, Enter again nothing, every "
-              "control a tap's size: passed")
+    # A refusal offers nothing that scrolls along: pressed with Reset at the
+    # bottom edge of the window, its status is still brought into view.
+    refused = dict(sample, **{"PARTY.ZKD": formed(sample["PARTY.ZKD"])})
+    with contextlib.closing(page := Page("file://" + page_path, downloads, size=size)), \
+            game_folder(refused) as folder:
+        page.choose_game(folder, sorted(refused))
+        # Enter as a key of the keyboard, to the button focused where it
+        # stands: a driver's keys to an element would scroll it into view.
+        page.driver.execute_script(
+            "const button = document.getElementById('reset');"
+            "window.scrollBy(0, button.getBoundingClientRect().bottom - innerHeight);"
+            "button.focus({ preventScroll: true });")
+        before = page.outcomes()
+        ActionChains(page.driver).send_keys(Keys.ENTER).perform()
+        wait_until("the refusal", lambda: page.outcomes() > before)
+        if not in_view(page, "reset-status"):
+            fail(f"{name}: a refusal's status, pressed at the window's bottom edge, is out of view")
+    print(f"{name}: the outcome in view, the focus on it, Enter again nothing, every "
+          "control a tap's size; a refusal's status in view: passed")
+
+
+# The words a player sees above the Reset button as the page opens (text
+# in a closed <details>, a hidden element or a script has no box), and
+# where the button ends, from the top of the page.
+FIRST_SCREEN = """
+const reset = document.getElementById("reset");
+const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+let words = 0;
+for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+  if (reset.contains(node) || reset.compareDocumentPosition(node) & Node.DOCUMENT_POSITION_FOLLOWING) {
+    break;
+  }
+  if (node.parentElement.getClientRects().length > 0) {
+    words += node.textContent.split(/\\s+/).filter(Boolean).length;
+  }
+}
+return [words, reset.getBoundingClientRect().bottom + scrollY, innerHeight];
+"""
+FIRST_SCREEN_WORDS = 150
+
+
+def check_first_screen(page_path, downloads):
+    """As the page opens, what it does, the warning, the choice and the
+    press come first: at most 150 words before the Reset button, which
+    ends on the first screen of a desktop and within the first two of a
+    phone, with the folder picker and without it."""
+    for size, screens in (((1280, 900), 1), ((390, 844), 2)):
+        for picker, before in (("with", ""), ("without", "window.showDirectoryPicker = undefined;")):
+            name = f"the first screen at {size[0]}x{size[1]}, {picker} the folder picker"
+            page = Page("file://" + page_path, downloads, before_page=before, size=size)
+            with contextlib.closing(page):
+                words, bottom, height = page.driver.execute_script(FIRST_SCREEN)
+            if words > FIRST_SCREEN_WORDS:
+                fail(f"{name}: {words} words stand before the Reset button, more than "
+                     f"{FIRST_SCREEN_WORDS}")
+            if bottom > screens * height:
+                fail(f"{name}: the Reset button ends {bottom:.0f} px down, past "
+                     f"{screens} screen(s) of {height} px")
+            print(f"{name}: {words} words before the Reset button, which ends at "
+                  f"{bottom:.0f} px of {screens * height}: passed")
+
+
+def drag_onto_page(page, paths):
+    """Drags files and folders of the disk onto the page, as a file manager
+    does (Chromium's Input.dispatchDragEvent), and drops them."""
+    data = {"items": [], "files": paths, "dragOperationsMask": 1}
+    for kind in ("dragEnter", "dragOver", "drop"):
+        page.driver.execute_cdp_cmd("Input.dispatchDragEvent",
+                                    {"type": kind, "x": 200, "y": 200, "data": data})
+
+
+def check_folder_dropped(page_path, downloads, sample):
+    """A folder dragged from the disk onto the page is chosen, read only
+    until the player allows writing (a drop is no gesture that may ask):
+    Reset and Save wait, the button that asks is offered, and nothing on
+    disk changes. Two folders, or a folder with a file, choose nothing and
+    say so, the folder before kept."""
+    name = "chromium, a folder dragged onto the page"
+    page = Page("file://" + page_path, downloads)
+    with contextlib.closing(page), game_folder(sample) as folder, game_folder(sample) as other:
+        drag_onto_page(page, [folder])
+        wait_until("the dropped folder", lambda: page.by_id("chosen").text.startswith("From the folder"))
+        chosen = page.by_id("chosen").text
+        if "may not write into" not in chosen or page.by_id("reset").is_enabled() \
+                or page.by_id("save").is_enabled() or not page.by_id("allow-writing").is_displayed():
+            fail(f"{name}: it says \"{chosen}\", and is not read only with the button that asks")
+        for paths, said in (([folder, other], "2 folders were dropped"),
+                            ([folder, os.path.join(other, "PARTY.ZKD")], "a folder and files were dropped")):
+            drag_onto_page(page, paths)
+            wait_until(f"the refusal of {said}", lambda: said in page.by_id("chosen").text)
+        if read_folder(folder) != sample:
+            fail(f"{name}: the folder on disk changed")
+        print(f"{name}: chosen, read only until allowed, nothing written; two folders, or a "
+              "folder and a file, refused: passed")
 
 
 # A browser whose policy refuses to compile WebAssembly, as one without
@@ -1477,6 +1676,7 @@ def main():
         settings_changed_case(native, sample),
         too_large_case(sample),
         busy_case(sample),
+        dropped_case(native, sample),
     ]
     downloads = tempfile.mkdtemp()
     served = tempfile.mkdtemp()
@@ -1520,13 +1720,16 @@ def main():
         check_game_saving_during_a_press(page, sample)
         check_one_way_back(page, sample)
         check_read_failing_once(page, sample)
+        check_asked_before_leaving(page, sample)
         check_folder_write_failing(page, native, sample)
         check_failed_save_makes_no_file(page, sample)
         check_accessibility(page_path, downloads, sample)
         check_lighthouse(page.url)
         check_choice_in_view(page.url, downloads, sample)
         check_without_webassembly(page_path, downloads)
-        for size in ((1280, 900), (390, 844)):
+        check_first_screen(page_path, downloads)
+        check_folder_dropped(page_path, downloads, sample)
+        for size in ((1280, 900), (390, 844), (320, 568)):
             check_where_a_player_looks(page_path, downloads, sample, size)
         webkit_done()
     finally:

@@ -54,8 +54,9 @@ function compareWithAccount(account, files) {
 // What the files just read mean for the account: a download that the
 // files now hold is done; any other change withdraws every download, made
 // from the files as they were; and each file of the way back stays in it
-// only while it holds what the page last wrote into it. notes say so.
-export function settleAccount(account, files) {
+// only while it holds what the page last wrote into it. notes say so; a
+// put back under way says itself what it puts back.
+export function settleAccount(account, files, puttingBack = false) {
   const { inPlace, changed } = compareWithAccount(account, files);
   let downloads = new Map(account.downloads);
   const notes = [];
@@ -74,16 +75,22 @@ export function settleAccount(account, files) {
     [...account.wayBack].filter(([name, entry]) => sameBytes(entry.written, files.get(name))),
   );
   const left = [...account.wayBack.keys()].filter((name) => !wayBack.has(name));
+  const gone = left.filter((name) => !files.has(name));
+  const rewritten = left.filter((name) => files.has(name));
+  const since = (names, what) =>
+    `${listNames(names)} ${forCount(names, what[0], what[1])} since the page wrote ` +
+    forCount(names, "it", "them");
+  const why = [
+    ...(rewritten.length > 0 ? [since(rewritten, ["has changed", "have changed"])] : []),
+    ...(gone.length > 0 ? [since(gone, ["is gone", "are gone"])] : []),
+  ].join(", and ");
   if (left.length > 0) {
-    const since =
-      `${listNames(left)} ${forCount(left, "has", "have")} changed since the page wrote ` +
-      `${forCount(left, "it", "them")}: `;
     const rest = [...wayBack.keys()];
     notes.push(
       rest.length === 0
-        ? `${since}the way back is withdrawn.`
-        : `${since}${forCount(left, "it leaves", "they leave")} the way back, and ` +
-            `${listNames(rest)} can still be put back.`,
+        ? `${why}: the way back is withdrawn.`
+        : `${why}: ${forCount(left, "it leaves", "they leave")} the way back` +
+            (puttingBack ? "." : `, and ${listNames(rest)} can still be put back.`),
     );
   }
   return { account: { ...account, known: files, downloads, wayBack }, notes };

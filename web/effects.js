@@ -4,7 +4,7 @@
 // a stand-in where the page is tried without a browser); focus gives the
 // focus to what a section said, once it is drawn.
 
-import { findSameFolder, readSource, writeIntoFolder } from "./folder.js";
+import { findSameFolder, readDroppedFolder, readSource, writeIntoFolder } from "./folder.js";
 
 // What an effect found, as the event that tells update.js.
 async function carryOut(effect, run) {
@@ -23,6 +23,8 @@ async function carryOut(effect, run) {
       } catch (error) {
         return { type: "run-failed", error };
       }
+    case "read-dropped":
+      return { type: "dropped-files", files: await readDroppedFolder(effect.entry) };
     case "write":
       return {
         type: "wrote",

@@ -52,6 +52,22 @@ export async function readSource(source) {
   return files;
 }
 
+// The files of a folder dropped where the browser gives it as an entry
+// (FileSystemDirectoryEntry): read only, as chosen files are.
+export async function readDroppedFolder(entry) {
+  const reader = entry.createReader();
+  const files = [];
+  for (;;) {
+    const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
+    if (batch.length === 0) {
+      return files;
+    }
+    for (const found of batch.filter((one) => one.isFile && isGameFileName(one.name))) {
+      files.push(await new Promise((resolve, reject) => found.file(resolve, reject)));
+    }
+  }
+}
+
 // Which of the folders is the same as folder, by its index, or -1.
 export async function findSameFolder(folder, folders) {
   for (let index = 0; index < folders.length; index++) {

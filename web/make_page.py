@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the web page: page.html with the notices, the style, the module
-that holds both programs (WebAssembly for WASI, compressed by gzip, in
-base64) and the page's own scripts, bundled from page.js and its imports
+"""Writes the web page: page.html with the notices, the style (minified by
+esbuild), the module
+that holds both programs (WebAssembly for WASI, in gzip's format made by
+zopfli, in base64) and the page's own scripts, bundled from page.js and its imports
 (the WASI shim among them) and minified by esbuild, all inlined, and a
 Content-Security-Policy that allows exactly those inline scripts and the
 style, by their SHA-256, and nothing from anywhere else.
@@ -39,6 +40,14 @@ def refuse_in_script(where, text):
 BROWSERS = "chrome97,firefox113,safari16.4"
 
 
+def page_style(web_dir):
+    """The page's style as the page carries it: minified by esbuild."""
+    return subprocess.run(
+        ["esbuild", os.path.join(web_dir, "page.css"), "--minify", f"--target={BROWSERS}",
+         "--log-level=warning"],
+        check=True, stdout=subprocess.PIPE).stdout.decode("utf-8").strip()
+
+
 def page_scripts(web_dir):
     """The page's own scripts as the page carries them: page.js and what it
     imports, in one script, without comments and minified."""
@@ -53,10 +62,11 @@ def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
     output, version, web_dir, module_wasm = sys.argv[1:]
-    style = read_text(os.path.join(web_dir, "page.css"))
-    # gzip itself, without a name or a time in its header: the same module
-    # gives the same bytes. The page inflates it with DecompressionStream.
-    compressed = subprocess.run(["gzip", "-9n", "-c", module_wasm], check=True,
+    style = page_style(web_dir)
+    # gzip's format, made by zopfli, about 6 % smaller than gzip -9 makes
+    # it, without a name or a time in its header: the same module gives the
+    # same bytes. The page inflates it with DecompressionStream.
+    compressed = subprocess.run(["zopfli", "-c", module_wasm], check=True,
                                 stdout=subprocess.PIPE).stdout
     program = f'const ZK_WASM_GZIP = "{base64.b64encode(compressed).decode("ascii")}";\n'
     # The module first: the page's own script runs it.
@@ -85,4 +95,5 @@ def main():
         file.write(page)
 
 
-main()
+if __name__ == "__main__":
+    main()

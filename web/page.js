@@ -12,6 +12,37 @@ function element(id) {
   return document.getElementById(id);
 }
 
+// What a drop holds: its folders, each { folder, writable } where the
+// browser has the folder picker (a handle, and whether the page may write
+// into it) or { entry } elsewhere, and its files. Every item is asked for
+// at once: the drop's data is gone after its event.
+async function dropped(transfer) {
+  const items = [...transfer.items].filter((item) => item.kind === "file");
+  const asked = items.map((item) =>
+    item.getAsFileSystemHandle ? item.getAsFileSystemHandle() : item.webkitGetAsEntry(),
+  );
+  const files = items.map((item) => item.getAsFile());
+  const folders = [];
+  const loose = [];
+  for (const [index, found] of (await Promise.all(asked)).entries()) {
+    if (found && found.kind === "directory") {
+      const permission = await found.queryPermission({ mode: "readwrite" });
+      folders.push({ folder: found, writable: permission === "granted" });
+    } else if (found && found.isDirectory) {
+      folders.push({ entry: found });
+    } else if (files[index]) {
+      loose.push(files[index]);
+    }
+  }
+  return { folders, files: loose };
+}
+
+// The bytes of the file as it was that a link downloads, by its place.
+function originalBytes(state, link) {
+  const links = [...element("original-links").querySelectorAll("a")];
+  return state.originals[links.indexOf(link)].bytes;
+}
+
 function start() {
   const environment = {
     runnable: canRunPrograms(),
@@ -33,6 +64,24 @@ function start() {
   });
   element("choose-files").addEventListener("change", (event) => {
     app.dispatch({ type: "choose", source: { files: [...event.target.files] } });
+  });
+  // Every drop anywhere is the page's: the browser would otherwise open or
+  // save the dropped file, leaving the page and its way back.
+  document.addEventListener("dragover", (event) => event.preventDefault());
+  document.addEventListener("drop", (event) => {
+    event.preventDefault();
+    dropped(event.dataTransfer).then((drop) => app.dispatch({ type: "drop", ...drop }));
+  });
+  element("allow-writing").addEventListener("click", async () => {
+    const { folder } = app.state().source;
+    const answer = await folder.requestPermission({ mode: "readwrite" }).catch(() => "denied");
+    app.dispatch({ type: "allowed", granted: answer === "granted" });
+  });
+  element("originals").addEventListener("click", (event) => {
+    const link = event.target.closest("a");
+    if (link) {
+      app.dispatch({ type: "original-downloaded", bytes: originalBytes(app.state(), link) });
+    }
   });
   for (const setting of MENU_SETTINGS) {
     element(setting.id).addEventListener("change", (event) => {

@@ -10,6 +10,7 @@
 //   choose: match (a folder only) -> read -> settings
 //   reset, save: read -> [settings, where ZK.CFG changed] -> run -> [write]
 //   put-back: read -> [settings] -> write -> [settings, where ZK.CFG was put back]
+//   drop: [read-dropped, a folder without a folder picker] -> choose
 
 import {
   afterPutBack,
@@ -25,10 +26,12 @@ import {
   RESET_FILE_NAMES,
   configFiles,
   hasFile,
+  isGameFileName,
   runChanges,
   sameBytes,
   sameFiles,
 } from "./names.js";
+import { controls } from "./controls.js";
 import { REFUSAL, resetRun, saveRun, settingsFromMenu, settingsOf, settingsRun } from "./programs.js";
 import * as words from "./words.js";
 
@@ -39,14 +42,17 @@ const NO_REPORTS = { reset: null, save: null };
 //    each press; account: what the page knows of it (account.js); kept: the
 //    accounts of other folders whose way back is kept while the page is
 //    open; originals: each file the page wrote, as it was before the page
-//    first wrote it, { account, from, name, bytes }, downloadable while the
-//    page is open.
+//    first wrote it, { account, from, name, bytes, safe }, downloadable while
+//    the page is open; safe once downloaded or put back as it was.
 //  settings: ZK.CFG's settings as zkcfg's menu shows them, by switch (null
 //    where it cannot read the file, settingsError then says why);
 //    settingsFrom: the files they were read from (null before the first
 //    read); switched: the player's own changes since, by switch.
 //  reports: what each section's last press said; task: the choice or press
 //    under way (null when none is); log: every line of the log.
+//  A chosen folder that the page may not write into yet (dropped, its
+//  permission not granted) has source.readOnly: it is read, and nothing is
+//  written until the player allows it.
 export function initialState({ runnable, folderPicker }) {
   return {
     runnable,
@@ -73,6 +79,12 @@ export function update(state, event) {
   switch (event.type) {
     case "choose":
       return choose(state, event.source);
+    case "drop":
+      return drop(state, event);
+    case "allowed":
+      return allowed(state, event.granted);
+    case "original-downloaded":
+      return markSafe(state, (original) => original.bytes === event.bytes);
     case "press":
       return press(state, event.press, event.section);
     case "switch":
@@ -80,6 +92,48 @@ export function update(state, event) {
     default:
       return state.task === null ? step(state) : advance(state, event);
   }
+}
+
+// The files as they were that are safe now (downloaded, or put back).
+function markSafe(state, which) {
+  const originals = state.originals.map((original) =>
+    which(original) ? { ...original, safe: true } : original,
+  );
+  return step({ ...state, originals });
+}
+
+// What was dropped on the page: one folder (a handle where the browser has
+// the folder picker, or else an entry whose files are read first), or files.
+// Anything else is said, and chooses nothing.
+function drop(state, { folders, files }) {
+  if (!controls(state).choose) {
+    return step(state);
+  }
+  const refuse = (chosen) => step({ ...state, chosen }, { type: "focus", section: "chosen" });
+  if (folders.length > 1 || (folders.length === 1 && files.length > 0)) {
+    return refuse(words.dropRefused(folders.length, files.length));
+  }
+  const [one] = folders;
+  if (one && one.folder) {
+    return choose(state, one.writable ? { folder: one.folder } : { folder: one.folder, readOnly: true });
+  }
+  if (one) {
+    return step({ ...state, task: { kind: "drop" } }, { type: "read-dropped", entry: one.entry });
+  }
+  if (!files.some((file) => isGameFileName(file.name))) {
+    return refuse(words.NO_GAME_FILE_DROPPED);
+  }
+  return choose(state, { files });
+}
+
+function allowed(state, granted) {
+  if (!controls(state).allowWriting) {
+    return step(state);
+  }
+  if (!granted) {
+    return step({ ...state, chosen: words.WRITING_NOT_ALLOWED });
+  }
+  return step({ ...state, source: { folder: state.source.folder } });
 }
 
 // The player's changes that differ from the settings: a switch turned back
@@ -92,7 +146,7 @@ function ownChanges(switched, settings) {
 }
 
 function switchSetting(state, id, on) {
-  if (state.task !== null || state.settings === null) {
+  if (!controls(state).switches) {
     return step(state);
   }
   return step({ ...state, switched: ownChanges({ ...state.switched, [id]: on }, state.settings) });
@@ -101,8 +155,14 @@ function switchSetting(state, id, on) {
 // What the player chose: another folder's account is looked for first,
 // where a folder was chosen.
 function choose(state, source) {
-  if (state.task !== null || !state.runnable) {
+  if (!controls(state).choose) {
     return step(state);
+  }
+  // A chosen file carries no folder: two of one name cannot be told apart.
+  const names = source.files ? source.files.map((file) => file.name).filter(isGameFileName) : [];
+  const twice = names.find((name, index) => names.indexOf(name) !== index);
+  if (twice) {
+    return step({ ...state, chosen: words.chosenTwice(twice) }, { type: "focus", section: "chosen" });
   }
   const task = { kind: "choose", source, notes: [] };
   const next = { ...state, task, reports: NO_REPORTS };
@@ -156,10 +216,7 @@ function arrive(state, matched) {
 }
 
 function press(state, kind, section) {
-  if (state.task !== null || state.source === null || !state.runnable) {
-    return step(state);
-  }
-  if (kind === "put-back" && state.account.wayBack.size === 0) {
+  if (!controls(state)[kind === "put-back" ? "putBack" : kind]) {
     return step(state);
   }
   return step(
@@ -171,9 +228,16 @@ function press(state, kind, section) {
 // The task's next stage, by what its last effect found.
 function advance(state, event) {
   const { task } = state;
+  if (task.kind === "drop") {
+    const next = { ...state, task: null };
+    return event.type === "dropped-files"
+      ? choose(next, { files: event.files })
+      : step({ ...next, chosen: words.DROPPED_FOLDER_UNREAD });
+  }
   switch (event.type) {
     case "matched":
       return arrive(state, event.index >= 0 ? task.candidates[event.index] : null);
+
     case "read":
       return task.kind === "choose" ? chosenRead(state, event.files) : pressRead(state, event.files);
     case "read-failed":
@@ -257,7 +321,7 @@ function chosenRead(state, files) {
 }
 
 function pressRead(state, files) {
-  const settled = settleAccount(state.account, files);
+  const settled = settleAccount(state.account, files, state.task.kind === "put-back");
   const next = withTask({ ...state, account: settled.account }, { files, notes: settled.notes });
   if (state.settingsFrom !== null && sameFiles(configFiles(files), state.settingsFrom)) {
     return proceed(next);
@@ -471,7 +535,10 @@ function putBackWrote(state, write) {
     },
     write.leftEmpty,
   );
-  const next = settingsFromLeftEmpty({ ...state, account: putBack }, write);
+  const back = (original) =>
+    original.account === account.id && write.replaced.includes(original.name) &&
+    sameBytes(task.wayBack.get(original.name).original, original.bytes);
+  const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, write);
   const failed = Boolean(write.error) || write.changed.length > 0;
   const text = failed
     ? words.folderWriteFailure("Putting the files back failed", write, "Put back", "As the page wrote them")
@@ -510,15 +577,17 @@ function readFailed(state, error) {
 function runFailed(state, error) {
   const { task } = state;
   if (task.kind === "choose") {
-    const text = `zkcfg could not run (${error}). The settings cannot be changed.`;
+    const text = words.runFailedText(error);
     const chosen = words.describeChosen(task.source, task.files, task.notes);
     return finishChoice(state, chosen, { report: { text, failed: true } });
   }
+  // The settings could not be read from the files as they are now: none
+  // are shown, rather than those of a ZK.CFG that has changed since.
+  const unread = { ...state, settings: null, settingsError: words.errorText(error), switched: {} };
   if (task.stage === "settings-after") {
-    const next = { ...state, settings: null, settingsError: String(error), switched: {} };
-    return finish(next, task.text, { failed: task.failed });
+    return finish(unread, task.text, { failed: task.failed });
   }
-  return finish(state, words.notRunText(error), { failed: true });
+  return finish(task.stage === "settings" ? unread : state, words.notRunText(error), { failed: true });
 }
 
 // The page failed of itself: it can no longer tell what the files hold, and

@@ -4,6 +4,7 @@
 // used. Nothing else changes what the page shows.
 
 import { addressOf, keepOnly } from "./addresses.js";
+import { controls, leavingLoses } from "./controls.js";
 import { forCount, listNames } from "./names.js";
 import { MENU_SETTINGS } from "./programs.js";
 
@@ -62,9 +63,12 @@ function linkList(id, links) {
 }
 
 const DEFAULTS_NOTE =
-  "Made from the upgrade's defaults, since no ZK.CFG was chosen. If the game's folder " +
-  "holds a ZK.CFG, this one would replace it, its graphics setting too: choose that " +
-  "ZK.CFG with the other files instead, and save again.";
+  "Made from the upgrade's defaults, since no ZK.CFG was chosen: over the game's own it " +
+  "would change its graphics setting too. Choose that ZK.CFG with the others, and save again.";
+
+const RENAMED =
+  "Put a download into the game's folder under the game's own name: a browser may " +
+  "save PARTY (1).ZKD.";
 
 function downloadList(downloads) {
   const links = [...downloads].map(([name, offer]) => ({
@@ -82,11 +86,7 @@ function downloadList(downloads) {
         " into the game's folder in place of the file of the same name.",
     ),
     linkList("download-links", links),
-    paragraph(
-      "A browser may rename a download whose name is already taken in its downloads " +
-        "folder (PARTY (1).ZKD, say): give it its own name again when you copy it.",
-      "hint",
-    ),
+    paragraph(RENAMED, "hint"),
   ];
 }
 
@@ -99,9 +99,8 @@ function wayBackParts(wayBack) {
     `${forCount(names, "it was", "they were")} before it first wrote ` +
     forCount(names, "it", "them") +
     (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
-    ". This lasts while the page stays open and the game leaves those files as the page " +
-    "wrote them; choosing another folder or files keeps it, and choosing this folder " +
-    "again brings it back.";
+    ". This lasts while the page is open and the game leaves them alone; another choice " +
+    "keeps it for this folder.";
   const button = document.createElement("button");
   button.type = "button";
   button.id = "put-back";
@@ -130,8 +129,14 @@ function drawPressFiles(section, state) {
 
 // Each file the page wrote, as it was before the page first wrote it, from
 // whichever folder: true whatever happens later, and kept while the page is
-// open.
+// open. The list only grows: drawn again only when it does, so that a link
+// pressed stays the same link.
+let originalsDrawn = 0;
 function drawOriginals(originals) {
+  if (originals.length === originalsDrawn) {
+    return;
+  }
+  originalsDrawn = originals.length;
   const area = element("originals");
   const parts = [];
   if (originals.length > 0) {
@@ -140,9 +145,10 @@ function drawOriginals(originals) {
     parts.push(
       heading,
       paragraph(
-        "Each file the page wrote, as it was before the page first wrote it. To keep " +
-          "them once the page is closed, download them:",
+        "Each file the page wrote, as it was before. Download them to keep them once the " +
+          "page is closed.",
       ),
+      paragraph(RENAMED, "hint"),
       linkList(
         "original-links",
         originals.map(({ from, name, bytes }) => ({
@@ -167,21 +173,38 @@ function drawSwitches(state) {
 }
 
 function drawControls(state) {
-  const off = state.task !== null || !state.runnable;
+  const can = controls(state);
   element("no-wasm").hidden = state.runnable;
   element("folder-choice").hidden = !state.folderPicker;
   element("choose-text-folder").hidden = !state.folderPicker;
   element("choose-text-files").hidden = state.folderPicker;
-  element("choose-folder").disabled = off;
-  element("choose-files").disabled = off;
+  element("choose-folder").disabled = !can.choose;
+  element("choose-files").disabled = !can.choose;
   // Emptied, so that choosing the same files again is a choice too.
   element("choose-files").value = "";
-  element("reset").disabled = off || state.source === null;
-  element("settings").disabled = off || state.settings === null;
-  element("save").disabled = off || state.settings === null;
+  element("allow-writing").hidden = !can.allowWriting;
+  element("reset").disabled = !can.reset;
+  element("settings").disabled = !can.switches;
+  element("save").disabled = !can.save;
   const putBack = element("put-back");
   if (putBack) {
-    putBack.disabled = off;
+    putBack.disabled = !can.putBack;
+  }
+}
+
+// Leaving or reloading the page asks first only while it would lose
+// something; otherwise no listener is there at all (one kept always costs
+// the back and forward cache in some engines).
+const askBeforeLeaving = (event) => {
+  event.preventDefault();
+  event.returnValue = "";
+};
+let asking = false;
+function drawLeaving(state) {
+  const ask = leavingLoses(state);
+  if (ask !== asking) {
+    window[ask ? "addEventListener" : "removeEventListener"]("beforeunload", askBeforeLeaving);
+    asking = ask;
   }
 }
 
@@ -204,6 +227,7 @@ export function draw(state) {
   }
   drawSwitches(state);
   drawControls(state);
+  drawLeaving(state);
   drawLog(state.log);
   keepOnly(offeredBytes(state));
 }

@@ -12,6 +12,28 @@ import {
   listNames,
 } from "./names.js";
 
+// An error as the player may read it: a browser's own (a DOMException) says
+// what it says; any other is named by its kind alone, since its message may
+// hold the page's minified names.
+export function errorText(error) {
+  if (typeof DOMException === "function" && error instanceof DOMException) {
+    return error.message ? `${error.name}: ${error.message}` : error.name;
+  }
+  return (error && error.name) || String(error);
+}
+
+// The folder itself gone (a file's own absence names the file), or the
+// page's access to it withdrawn: nothing can be said of its files then.
+function folderUnreachable(error, fileName) {
+  const name = error && error.name;
+  if (name === "NotAllowedError" || name === "SecurityError") {
+    return `The page may no longer use the folder (${name}): choose it again, and allow the page to see it.`;
+  }
+  return name === "NotFoundError" && !fileName
+    ? "The folder is not there any more (NotFoundError): choose it again where it is now."
+    : null;
+}
+
 // Why a game file could not be read, in the words of what was chosen;
 // pressing, where a press found it.
 export function readFailureText(source, error, pressing) {
@@ -19,28 +41,25 @@ export function readFailureText(source, error, pressing) {
   if (error.reason === "too large") {
     return (
       `${error.fileName} holds ${count(error.size)} bytes, more than the ` +
-      `${count(PAGE_FILE_LIMIT)} (${PAGE_FILE_LIMIT / 1024 / 1024} MiB) that this page takes. ` +
-      "The programs of the download for Windows or Linux have no such limit: use them for " +
-      "this game."
+      `${count(PAGE_FILE_LIMIT)} that this page takes: use the programs of the download for ` +
+      "Windows or Linux."
     );
   }
   const name = error.fileName || "The game folder";
-  const why = error.error && error.error.name ? ` (${error.error.name})` : "";
-  if (source.folder) {
-    return (
-      `${name} could not be read from the folder${why}: the game may be holding it open, or ` +
-      "the folder may have been moved or removed since it was chosen. Close the game, or " +
-      `choose the folder again${then}`
-    );
+  const cause = error.error || error;
+  const why = cause && cause.name ? ` (${cause.name})` : "";
+  const unreachable = source.folder && folderUnreachable(cause, error.fileName);
+  if (unreachable) {
+    return unreachable;
   }
-  return (
-    `${name} could not be read${why}: it may have changed or gone since it was chosen. ` +
-    `Choose the files again${then}`
-  );
+  if (source.folder) {
+    return `${name} could not be read from the folder${why}: the game may be holding it open. Close the game${then}`;
+  }
+  return `${name} could not be read${why}: it may have changed since it was chosen. Choose the files again${then}`;
 }
 
 export const DOWNLOADS_WITHDRAWN =
-  "The earlier downloads are withdrawn: they were made from the files as they were.";
+  "The earlier downloads, made from the files as they were, are withdrawn.";
 
 // A run that ended with a report: the program stopped, and its report says
 // why; the page keeps nothing of it.
@@ -53,23 +72,22 @@ export function settingsFailure(errors) {
 }
 
 export function notRunText(error) {
-  return `The program could not run (${error}). Nothing was written.`;
+  return `The program could not run (${errorText(error)}). Nothing was written.`;
+}
+
+export function runFailedText(error) {
+  return `zkcfg could not run (${errorText(error)}). The settings cannot be changed.`;
 }
 
 export const REFUSED =
-  "Nothing changed: a party is formed in this game. Disperse it in Thalvenor first, " +
-  "then press Reset again.";
+  "Nothing changed: a party is formed in this game. Disperse it in Thalvenor, then press Reset again.";
 
 // Where zkreset stopped: a game file missing, or its own report.
 export function resetFailure(source, files, errors) {
   const missing = RESET_FILE_NAMES.filter((name) => !hasFile(files, name));
   if (missing.length > 0) {
     const where = source.folder ? "the folder holds no" : "not chosen:";
-    return (
-      `zkreset stopped: ${where} ${listNames(missing)}. The reset needs both PARTY.ZKD and ` +
-      `KORVALD.ZKD: ${source.folder ? "choose the game's folder" : "choose them both"}, then ` +
-      "press Reset again. Nothing was written."
-    );
+    return `zkreset stopped: ${where} ${listNames(missing)}, and a reset needs PARTY.ZKD and KORVALD.ZKD. Nothing was written.`;
   }
   return stoppedText("zkreset", errors);
 }
@@ -81,18 +99,16 @@ export const PRESS_WORDS = {
     none: "Reset done: no file needed changing.",
     written: (names) => `Reset done: ${listNames(names)} written into the game folder.`,
     offered: (names) =>
-      `The reset is made as downloads: download ${listNames(names)} below and put ` +
-      `${forCount(names, "it", "them")} into the game's folder. Until you do, the game's files ` +
-      "are as they were.",
+      `The reset is made as downloads: put ${listNames(names)} below into the game's folder. ` +
+      "Until then the game is as it was.",
     then: " Then start Thalvenor and form a new party.",
   },
   save: {
     none: "Nothing saved: no file needed changing.",
     written: (names) => `Settings saved: ${listNames(names)} written into the game folder.`,
     offered: (names) =>
-      `The new settings are made as a download: download ${listNames(names)} below and put ` +
-      `${forCount(names, "it", "them")} into the game's folder. Until you do, the game's ` +
-      "settings are as they were.",
+      `The new settings are made as a download: put ${listNames(names)} below into the ` +
+      "game's folder. Until then the settings are as they were.",
     then: "",
   },
 };
@@ -104,7 +120,7 @@ export function alsoOffered(earlier) {
 }
 
 export function earlierWithdrawn(name) {
-  return `The earlier download of ${name} is withdrawn: ${name} already holds what this run gives.`;
+  return `The earlier download of ${name} is withdrawn: ${name} holds what this run gives.`;
 }
 
 export function fromDefaultsNote(name) {
@@ -116,8 +132,8 @@ export function fromDefaultsNote(name) {
 export function changedSinceRead(changed) {
   return (
     `${listNames(changed)} changed in the folder while the page worked (the game may have ` +
-    `saved ${forCount(changed, "it", "them")}), so nothing was written. Press again to work ` +
-    "on the files as they are now."
+    `written or removed ${forCount(changed, "it", "them")}), so nothing was written. Press ` +
+    "again to work on the files as they are now."
   );
 }
 
@@ -125,12 +141,17 @@ export function changedSinceRead(changed) {
 // changed: why, which files got their new bytes and what the others hold,
 // in the words given for each.
 export function folderWriteFailure(failed, write, doneWord, asBeforeWord) {
+  const unreachable = write.error && folderUnreachable(write.error);
+  if (unreachable) {
+    const done = write.replaced.length > 0 ? ` ${doneWord} before that: ${listNames(write.replaced)}.` : "";
+    return `${failed}. ${unreachable}${done}`;
+  }
   const untouched = write.untouched.filter((name) => !write.notThere.includes(name));
   const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
   const why = write.error
-    ? `${failed} (${write.error.message || write.error}).`
+    ? `${failed} (${errorText(write.error)}).`
     : `${listNames(write.changed)} changed in the folder while the page worked (the game may ` +
-      `have saved ${forCount(write.changed, "it", "them")}), so the page stopped there.`;
+      `have written or removed ${forCount(write.changed, "it", "them")}), so the page stopped there.`;
   const parts = [why, `${doneWord}: ${write.replaced.length > 0 ? listNames(write.replaced) : "none"}.`];
   if (untouched.length > 0) {
     parts.push(`${asBeforeWord}: ${listNames(untouched)}.`);
@@ -170,19 +191,17 @@ export const NOTHING_PUT_BACK = "Nothing was put back.";
 export function settingsChangedNote(settingsError) {
   return settingsError
     ? `ZK.CFG has changed since the page read it, and zkcfg cannot read it now ` +
-        `(${settingsError}): the settings cannot be changed.`
-    : "ZK.CFG has changed since the page read it: the switches you did not touch show " +
-        "what it holds now.";
+        `(${settingsError}).`
+    : "ZK.CFG has changed since the page read it: the switches you did not touch show it now.";
 }
 
 // What the page can say when it fails of itself: it can no longer tell
 // what the files hold, and so offers no download made from them.
 export function pageFailureText(source, error) {
   const written = source.folder
-    ? "What it wrote into the folder, if anything, stays there: look at the game's files " +
-      "before you press again."
+    ? "Anything it wrote into the folder stays there: look at the files before you press again."
     : "Nothing was written.";
-  return `The page stopped on an error of its own (${error}). ${written}`;
+  return `The page stopped on an error of its own (${errorText(error)}). ${written}`;
 }
 
 export function describeChosen(source, files, notes) {
@@ -195,6 +214,9 @@ export function describeChosen(source, files, notes) {
   if (!source.folder && !hasFile(files, CONFIG_FILE_NAME)) {
     words.push("No ZK.CFG was chosen: the switches show the upgrade's defaults.");
   }
+  if (source.readOnly) {
+    words.push(readOnlyNote(source.folder.name));
+  }
   return [...words, ...notes].join(" ");
 }
 
@@ -203,15 +225,30 @@ export const WAY_BACK_KEPT_HERE = "The page's way back for this folder is kept."
 // Another choice keeps the way back of the folder left, and gives up the
 // downloads not yet put in place.
 export function wayBackKeptNote(name) {
-  return (
-    `The page's way back for the folder ${name} is kept: choose that folder again to put ` +
-    "its files back."
-  );
+  return `The page's way back for the folder ${name} is kept: choose it again to put its files back.`;
 }
 
 export function downloadsGivenUpNote(names) {
-  return (
-    `The downloads of ${listNames(names)}, not yet put in place, are given up: press again ` +
-    "on those files to have them anew."
-  );
+  return `The downloads of ${listNames(names)}, not yet put in place, are given up.`;
+}
+
+// What a drop or a choice chose nothing for.
+export function dropRefused(folders, files) {
+  const what = files > 0 ? "a folder and files were" : `${folders} folders were`;
+  return `Nothing chosen: ${what} dropped. Drop the game's folder alone, or its files.`;
+}
+
+export const NO_GAME_FILE_DROPPED =
+  "Nothing chosen: none of the dropped files is PARTY.ZKD, KORVALD.ZKD or ZK.CFG.";
+
+export const DROPPED_FOLDER_UNREAD = "Nothing chosen: the dropped folder could not be read.";
+
+export const WRITING_NOT_ALLOWED = "Writing into the folder was not allowed: the page only reads it.";
+
+export function chosenTwice(name) {
+  return `Nothing chosen: two files named ${name} were chosen. Choose one game's files.`;
+}
+
+function readOnlyNote(name) {
+  return `The page may not write into ${name} yet: allow it below to reset or save there.`;
 }

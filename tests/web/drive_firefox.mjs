@@ -42,6 +42,20 @@ async function waitForFile(file) {
   }
 }
 
+// Drops the files on the page, as check_web_page.py's drop_files does.
+async function drop(page, folder, names) {
+  const contents = names.map((name) => readFileSync(path.join(folder, name)).toString("base64"));
+  if (!(await page.evaluate(inPage(scripts.drop), names, contents))) {
+    throw new Error("the browser, not the page, took a drop");
+  }
+  await page.waitForFunction(
+    () =>
+      document.getElementById("chosen").textContent !== "" &&
+      !document.getElementById("choose-files").disabled,
+    { timeout: TIME_LIMIT },
+  );
+}
+
 async function outcomes(page) {
   return page.$$eval("#log .outcome", (found) => found.length);
 }
@@ -133,6 +147,8 @@ async function perform(page, plan, violations) {
       await page.goto(url);
     } else if (kind === "choose") {
       await choose(page, ...args);
+    } else if (kind === "drop") {
+      await drop(page, ...args);
     } else if (kind === "switch") {
       await page.click(`#${args[0]}`);
     } else if (kind === "press") {
