@@ -9,8 +9,9 @@
 // Then the findings of the players who tried it, each a case of its own.
 //
 // Usage: node page_model.mjs ZKRESET ZKCFG MAKE_SAMPLE_GAME
-// ZK_MODEL_SEED and ZK_MODEL_RUNS set the seed and the number of runs; a
-// failure is shrunk and printed with its seed. ZK_MODEL_ACTIONS, a
+// It tries the seeds 1, 2 and 3 (ZK_MODEL_SEED tries another alone) and
+// ZK_MODEL_RUNS orders of each (5000); a failure is shrunk and printed with
+// its seed. ZK_MODEL_ACTIONS, a
 // counterexample as printed, tries that alone; ZK_MODEL_TRACE=1 shows each
 // call the page makes on the folder.
 import { spawnSync } from "node:child_process";
@@ -21,6 +22,7 @@ import { join, resolve } from "node:path";
 import fc from "fast-check";
 
 import { startApp } from "../../web/app.js";
+import { controls, leavingLoses } from "../../web/controls.js";
 import { performer } from "../../web/effects.js";
 import { configFiles, sameBytes, sameFiles } from "../../web/names.js";
 import { settingsFromMenu, settingsRun } from "../../web/programs.js";
@@ -102,6 +104,59 @@ function sampleGame() {
   return files;
 }
 
+// What the native programs make of the files a press read, found from the
+// player's own view, never from the page's plan: zkreset -d, or zkcfg
+// answering the number of each setting that the player switched to other
+// than the file holds, then 4.
+const MENU_NUMBERS = { "midi-music": 1, autosave: 2, "frame-limiter": 3 };
+function nativeResult(kind, read, switched) {
+  if (kind === "reset") {
+    return runNatively({ program: "zkreset", args: ["-d"], input: "" }, read);
+  }
+  const held = nativeSettings(read);
+  if (held === null) {
+    return null;
+  }
+  const answers = Object.entries(MENU_NUMBERS)
+    .filter(([id]) => id in switched && switched[id] !== held[id])
+    .map(([, number]) => `${number}\n`);
+  return runNatively({ program: "zkcfg", args: [], input: `${answers.join("")}4\n` }, read);
+}
+
+// Every file a reset or a save wrote into the folder, and every download it
+// offers, holds byte for byte what the native program makes of the files
+// that press read.
+function checkAgainstPrograms(page, kind, switched, readsBefore, report, action) {
+  const read = page.reads[page.reads.length - 1];
+  if (page.reads.length === readsBefore || !read) {
+    return;
+  }
+  const result = nativeResult(kind, read, switched);
+  const made = (name) => (result && result.status === 0 ? result.files.get(name) : undefined);
+  for (const entry of page.world.log.filter((logged) => logged.kind === "replace")) {
+    if (!sameBytes(entry.after, made(entry.name))) {
+      fail(`${action}: the page wrote ${entry.name} other than ${kind === "reset" ? "zkreset" : "zkcfg"} makes of the files the press read`);
+    }
+  }
+  const { account } = page.app.state();
+  // A press that failed offers nothing new: what it keeps is an earlier one's.
+  for (const [name, offer] of report.failed ? [] : account.downloads) {
+    const changedNow = result && result.files.has(name) && !sameBytes(read.get(name), result.files.get(name));
+    if (changedNow && !sameBytes(offer.bytes, made(name))) {
+      fail(`${action}: the download of ${name} is not what the program makes of the files the press read`);
+    }
+  }
+}
+
+// A control that the page does not offer changes nothing when used.
+function checkRefused(page, event, action) {
+  const before = page.app.state();
+  page.app.dispatch(event);
+  if (page.app.state() !== before) {
+    fail(`${action}: ${JSON.stringify(event.type)} changed the page, though its control is not offered`);
+  }
+}
+
 // ---- The disk: folders of files, and the handle API the page uses.
 
 function domError(name, message = name) {
@@ -127,18 +182,22 @@ function newWorld(sample) {
     firstOriginals: new Map(),
     wayBackOriginals: new Map(),
     gameSince: new Set(), // folder/name that the game or the player wrote since the page did
+    runFaults: [], // what becomes of the page's next runs: null (as the program), "throw", "report"
+    abortFault: null, // how the writables' abort fails: null, "rejects", "throws"
   };
   const withoutConfig = new Map([...sample].filter(([name]) => name !== "ZK.CFG"));
-  world.folders.push(newFolder("A", sample), newFolder("B", withoutConfig));
+  // Two copies of one game share a name: the page tells them apart by the
+  // folder itself.
+  world.folders.push(newFolder(0, "A", sample), newFolder(1, "B", withoutConfig), newFolder(2, "A", sample));
   return world;
 }
 
-function newFolder(name, files) {
-  return { name, files: new Map([...files].map(([file, bytes]) => [file, { bytes, version: 0 }])) };
+function newFolder(id, name, files) {
+  return { id, name, files: new Map([...files].map(([file, bytes]) => [file, { bytes, version: 0 }])) };
 }
 
 function fileKey(folder, name) {
-  return `${folder.name}/${name}`;
+  return `${folder.id}/${name}`;
 }
 
 // The game (or the player) writes a file: never through the page. Bytes
@@ -157,22 +216,37 @@ const OPEN_WINDOW = new Set(["close", "removeEntry"]);
 // Each plan comes at the first call from its place on where it can: a
 // game write at any call but in the open moment, a failure at a call of
 // its kind.
-async function pageCall(world, kind, name) {
+async function pageCall(world, kind, name, folder) {
   const index = world.calls++;
+  if (world.onCall) {
+    world.onCall(kind);
+  }
   if (process.env.ZK_MODEL_TRACE) {
     console.log(`call ${index} ${kind} ${name || ""}`);
   }
   for (const plan of world.planned.filter((planned) => !planned.done && planned.at <= index)) {
     if (plan.game && !OPEN_WINDOW.has(kind)) {
       plan.done = true;
-      writeFromOutside(world, plan.game.folder, plan.game.name, plan.game.bytes);
+      if (plan.game.bytes === null) {
+        removeFromOutside(world, plan.game.folder, plan.game.name);
+      } else {
+        writeFromOutside(world, plan.game.folder, plan.game.name, plan.game.bytes);
+      }
     }
     if (plan.fail && plan.fail === kind) {
       plan.done = true;
       throw domError(kind === "getFile" ? "NotReadableError" : "InvalidStateError", `${kind} failed`);
     }
+    // The folder removed, or the page's access to it withdrawn, from then on.
+    if (plan.unreachable) {
+      plan.done = true;
+      plan.unreachable.folder.unreachable = plan.unreachable.error;
+    }
   }
   await Promise.resolve();
+  if (folder && folder.unreachable) {
+    throw domError(folder.unreachable);
+  }
   return name;
 }
 
@@ -191,8 +265,9 @@ function pageChanges(world, folder, name, kind, after) {
   }
   if (kind !== "create") {
     world.pageWrites.set(key, after);
-    world.gameSince.delete(key);
   }
+  // A file the page made is the page's from then on, until the game writes it.
+  world.gameSince.delete(key);
 }
 
 function fileHandle(world, folder, name) {
@@ -200,7 +275,7 @@ function fileHandle(world, folder, name) {
     kind: "file",
     name,
     async getFile() {
-      await pageCall(world, "getFile", name);
+      await pageCall(world, "getFile", name, folder);
       const file = folder.files.get(name);
       if (!file) {
         throw domError("NotFoundError");
@@ -209,20 +284,25 @@ function fileHandle(world, folder, name) {
       return { name, size: bytes.length, arrayBuffer: async () => bytes.slice().buffer };
     },
     async createWritable() {
-      await pageCall(world, "createWritable", name);
+      await pageCall(world, "createWritable", name, folder);
       let buffer = new Uint8Array(0);
       return {
         async write(bytes) {
-          await pageCall(world, "write", name);
+          await pageCall(world, "write", name, folder);
           buffer = bytes.slice();
         },
         async close() {
-          await pageCall(world, "close", name);
+          await pageCall(world, "close", name, folder);
           pageChanges(world, folder, name, "replace", buffer);
           const file = folder.files.get(name);
           folder.files.set(name, { bytes: buffer, version: (file ? file.version : 0) + 1 });
         },
-        async abort() {},
+        abort() {
+          if (world.abortFault === "throws") {
+            throw new TypeError("abort is not a function");
+          }
+          return world.abortFault === "rejects" ? Promise.reject(domError("InvalidStateError")) : Promise.resolve();
+        },
       };
     },
   };
@@ -234,13 +314,13 @@ function folderHandle(world, folder) {
     name: folder.name,
     record: folder,
     async *entries() {
-      await pageCall(world, "entries");
+      await pageCall(world, "entries", undefined, folder);
       for (const name of [...folder.files.keys()]) {
         yield [name, fileHandle(world, folder, name)];
       }
     },
     async getFileHandle(name, options = {}) {
-      await pageCall(world, "getFileHandle", name);
+      await pageCall(world, "getFileHandle", name, folder);
       if (!folder.files.has(name)) {
         if (!options.create) {
           throw domError("NotFoundError");
@@ -251,7 +331,7 @@ function folderHandle(world, folder) {
       return fileHandle(world, folder, name);
     },
     async removeEntry(name) {
-      await pageCall(world, "removeEntry", name);
+      await pageCall(world, "removeEntry", name, folder);
       if (!folder.files.has(name)) {
         throw domError("NotFoundError");
       }
@@ -259,6 +339,9 @@ function folderHandle(world, folder) {
       folder.files.delete(name);
     },
     async isSameEntry(other) {
+      if (folder.unreachable) {
+        throw domError(folder.unreachable);
+      }
       return Boolean(other) && other.record === folder;
     },
   };
@@ -285,11 +368,27 @@ function chosenFiles(folder, engine) {
 
 // ---- The page, on that disk.
 
+// A run as the page's module would end it: the native program's, or, where
+// the world plans it, one that cannot start (throws) or that ends with a
+// fatal report, as a full disk would make it.
+function pageRun(world, run, files) {
+  const fault = world.runFaults.shift();
+  if (fault === "throw") {
+    throw new Error("the programs' module could not start");
+  }
+  const result = runNatively(run, files);
+  if (fault === "report") {
+    const errors = "ZK.CFG: Could not write to file\nZK.CFG: No space left on device\n";
+    return { ...result, status: 255, errors, printed: result.output + errors, files: new Map(files) };
+  }
+  return result;
+}
+
 function startPage(world) {
   const focused = [];
   const reads = [];
   const perform = performer({
-    run: async (run, files) => runNatively(run, files),
+    run: async (run, files) => pageRun(world, run, files),
     focus: (section) => focused.push(section),
   });
   const watched = async (effect) => {
@@ -466,8 +565,8 @@ function checkState(page, action) {
   // what it wrote, and held something else before, can be put back.
   const accounts = [account, ...state.kept];
   for (const [key, written] of page.world.pageWrites) {
-    const [folderName, name] = key.split("/");
-    const folder = page.world.folders.find((candidate) => candidate.name === folderName);
+    const [folderId, name] = key.split("/");
+    const folder = page.world.folders[Number(folderId)];
     const original = page.world.wayBackOriginals.get(key);
     if (page.world.gameSince.has(key) || sameBytes(original, written)) {
       continue;
@@ -486,7 +585,8 @@ function checkState(page, action) {
     if (original === null) {
       continue;
     }
-    const [folderName, name] = key.split("/");
+    const [folderId, name] = key.split("/");
+    const folderName = page.world.folders[Number(folderId)].name;
     if (!state.originals.some((kept) => kept.from === folderName && kept.name === name && sameBytes(kept.bytes, original))) {
       fail(`${action}: ${key} as it was is no longer offered`);
     }
@@ -497,7 +597,11 @@ function checkState(page, action) {
 
 const SETTING_IDS = ["midi-music", "autosave", "frame-limiter"];
 
+// What the game writes: variant 8 removes the file.
 function gameBytes(sample, name, variant) {
+  if (variant === 8) {
+    return null;
+  }
   const bytes = sample.get(name).slice();
   if (name === "PARTY.ZKD") {
     bytes[7] = [0, 3, 4][variant % 3];
@@ -509,30 +613,81 @@ function gameBytes(sample, name, variant) {
   return bytes;
 }
 
+// What else the game, or the player, does to a folder's files.
+const GAME_VARIANTS = {
+  "lower-case names": (world, folder) => {
+    for (const name of [...folder.files.keys()]) {
+      const file = folder.files.get(name);
+      folder.files.delete(name);
+      folder.files.set(name.toLowerCase(), file);
+      world.gameSince.add(fileKey(folder, name));
+    }
+  },
+  "two spellings of the party file": (world, folder, sample) =>
+    writeFromOutside(world, folder, "Party.Zkd", gameBytes(sample, "PARTY.ZKD", 1)),
+  "no map": (world, folder) => removeFromOutside(world, folder, "KORVALD.ZKD"),
+  "a short map": (world, folder, sample) =>
+    writeFromOutside(world, folder, "KORVALD.ZKD", sample.get("KORVALD.ZKD").slice(0, 3000)),
+  "a graphics byte of 1": (world, folder) =>
+    writeFromOutside(world, folder, "ZK.CFG", Uint8Array.from([1, 0, 1, 1])),
+  "a ZK.CFG of 5 bytes": (world, folder) =>
+    writeFromOutside(world, folder, "ZK.CFG", Uint8Array.from([1, 0, 1, 0, 0])),
+  "the party file deleted": (world, folder) => removeFromOutside(world, folder, "PARTY.ZKD"),
+  "ZK.CFG deleted": (world, folder) => removeFromOutside(world, folder, "ZK.CFG"),
+};
+
+function removeFromOutside(world, folder, name) {
+  if (folder.files.delete(name)) {
+    world.gameSince.add(fileKey(folder, name));
+  }
+}
+
 const FAILABLE = ["entries", "getFile", "getFileHandle", "createWritable", "write", "close", "removeEntry"];
 
 const actionArbitrary = fc.oneof(
-  fc.record({ type: fc.constant("choose-folder"), folder: fc.integer({ min: 0, max: 1 }) }),
+  fc.record({ type: fc.constant("choose-folder"), folder: fc.integer({ min: 0, max: 2 }) }),
   fc.record({
     type: fc.constant("choose-files"),
-    folder: fc.integer({ min: 0, max: 1 }),
+    folder: fc.integer({ min: 0, max: 2 }),
     engine: fc.constantFrom("firefox", "chromium"),
   }),
   fc.record({ type: fc.constant("switch"), id: fc.constantFrom(...SETTING_IDS) }),
-  fc.record({ type: fc.constantFrom("reset", "save", "put-back") }),
+  fc.record({
+    type: fc.constantFrom("reset", "save", "put-back"),
+    then: fc.constantFrom(undefined, "reset", "save", "put-back", "choose", "drop"),
+  }),
+  fc.record({ type: fc.constant("choose-both") }),
+  fc.record({
+    type: fc.constant("run-fault"),
+    faults: fc.array(fc.constantFrom(null, "throw", "report"), { maxLength: 2 }),
+  }),
+  fc.record({ type: fc.constant("abort-fault"), how: fc.constantFrom(null, "rejects", "throws") }),
+  fc.record({
+    type: fc.constant("drop-files"),
+    folder: fc.integer({ min: 0, max: 2 }),
+    engine: fc.constantFrom("firefox", "chromium"),
+  }),
+  fc.record({ type: fc.constant("drop-folder"), folder: fc.integer({ min: 0, max: 2 }), writable: fc.boolean() }),
+  fc.record({ type: fc.constant("allow"), granted: fc.boolean() }),
+  fc.record({ type: fc.constant("download-originals") }),
+  fc.record({
+    type: fc.constant("game-variant"),
+    folder: fc.integer({ min: 0, max: 2 }),
+    what: fc.constantFrom(...Object.keys(GAME_VARIANTS)),
+  }),
   fc.record({ type: fc.constant("put-in-place") }),
   fc.record({
     type: fc.constant("game"),
-    folder: fc.integer({ min: 0, max: 1 }),
+    folder: fc.integer({ min: 0, max: 2 }),
     name: fc.constantFrom("PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"),
-    variant: fc.integer({ min: 0, max: 7 }),
+    variant: fc.integer({ min: 0, max: 8 }),
   }),
   fc.record({
     type: fc.constant("game-during-next"),
     at: fc.integer({ min: 0, max: 14 }),
-    folder: fc.integer({ min: 0, max: 1 }),
+    folder: fc.integer({ min: 0, max: 2 }),
     name: fc.constantFrom("PARTY.ZKD", "KORVALD.ZKD", "ZK.CFG"),
-    variant: fc.integer({ min: 0, max: 7 }),
+    variant: fc.integer({ min: 0, max: 8 }),
   }),
   fc.record({
     type: fc.constant("fail-during-next"),
@@ -562,29 +717,68 @@ async function act(page, sample, action) {
       page.filesFolder = world.folders[action.folder];
       app.dispatch({ type: "choose", source: { files: chosenFiles(page.filesFolder, action.engine) } });
       break;
-    case "switch": {
-      if (state.settings === null) {
-        return false;
+    case "choose-both":
+      // Two copies of a game chosen at once: files of one name, twice.
+      page.filesFolder = world.folders[0];
+      app.dispatch({
+        type: "choose",
+        source: { files: [...chosenFiles(world.folders[0], "firefox"), ...chosenFiles(world.folders[1], "firefox")] },
+      });
+      break;
+    case "drop-files":
+      page.filesFolder = world.folders[action.folder];
+      app.dispatch({ type: "drop", folders: [], files: chosenFiles(page.filesFolder, action.engine) });
+      break;
+    case "drop-folder":
+      app.dispatch({
+        type: "drop",
+        folders: [{ folder: folderHandle(world, world.folders[action.folder]), writable: action.writable }],
+        files: [],
+      });
+      break;
+    case "allow":
+      if (!controls(state).allowWriting) {
+        checkRefused(page, { type: "allowed", granted: true }, label);
+        return true;
       }
+      app.dispatch({ type: "allowed", granted: action.granted });
+      break;
+    case "download-originals":
+      for (const original of state.originals) {
+        app.dispatch({ type: "original-downloaded", bytes: original.bytes });
+      }
+      break;
+    case "switch": {
       const shown = { ...state.settings, ...state.switched };
+      if (!controls(state).switches) {
+        checkRefused(page, { type: "switch", id: action.id, on: !shown[action.id] }, label);
+        return true;
+      }
       app.dispatch({ type: "switch", id: action.id, on: !shown[action.id] });
       break;
     }
     case "reset":
     case "save":
-      if (state.source === null || (action.type === "save" && state.settings === null)) {
-        return false;
+    case "put-back": {
+      const kind = action.type === "put-back" ? "putBack" : action.type;
+      section = action.type === "put-back" ? state.account.lastPress : action.type;
+      const event = { type: "press", press: action.type, section };
+      if (!controls(state)[kind] || section === null) {
+        checkRefused(page, event, label);
+        return true;
       }
-      section = action.type;
-      app.dispatch({ type: "press", press: action.type, section });
-      break;
-    case "put-back":
-      if (state.account.wayBack.size === 0 || state.account.lastPress === null) {
-        return false;
+      page.readsBefore = page.reads.length;
+      app.dispatch(event);
+      // A second press, a choice or a drop while this one works changes nothing.
+      if (action.then === "choose") {
+        checkRefused(page, { type: "choose", source: { folder: folderHandle(world, world.folders[0]) } }, label);
+      } else if (action.then === "drop") {
+        checkRefused(page, { type: "drop", folders: [], files: chosenFiles(world.folders[0], "firefox") }, label);
+      } else if (action.then) {
+        checkRefused(page, { type: "press", press: action.then, section: action.then === "save" ? "save" : "reset" }, label);
       }
-      section = state.account.lastPress;
-      app.dispatch({ type: "press", press: "put-back", section });
       break;
+    }
     case "put-in-place": {
       const [name, offer] = [...state.account.downloads][0] || [];
       if (!name || !state.source || state.source.folder) {
@@ -593,8 +787,26 @@ async function act(page, sample, action) {
       writeFromOutside(world, page.filesFolder, name, offer.bytes);
       break;
     }
-    case "game":
-      writeFromOutside(world, world.folders[action.folder], action.name, gameBytes(sample, action.name, action.variant));
+    case "game": {
+      const bytes = gameBytes(sample, action.name, action.variant);
+      if (bytes === null) {
+        removeFromOutside(world, world.folders[action.folder], action.name);
+      } else {
+        writeFromOutside(world, world.folders[action.folder], action.name, bytes);
+      }
+      break;
+    }
+    case "run-fault":
+      world.runFaults = [...action.faults];
+      return true;
+    case "abort-fault":
+      world.abortFault = action.how;
+      return true;
+    case "unreachable":
+      world.folders[action.folder].unreachable = action.error;
+      return true;
+    case "game-variant":
+      GAME_VARIANTS[action.what](world, world.folders[action.folder], sample);
       break;
     case "game-during-next":
       world.planned.push({
@@ -618,7 +830,8 @@ async function act(page, sample, action) {
     if (page.focused[page.focused.length - 1] !== "chosen") {
       fail(`${label}: after a choice the focus is not on what was chosen`);
     }
-    if (state.account.downloads.size > 0 && !after.chosen.includes("given up")) {
+    if (state.account.downloads.size > 0 && after.account.id !== state.account.id &&
+        !after.chosen.includes("given up")) {
       fail(`${label}: downloads not yet put in place were dropped without a word: "${after.chosen}"`);
     }
   }
@@ -629,6 +842,9 @@ async function act(page, sample, action) {
     }
     checkStatus(page, report, label);
     checkNothingOverwritten(page, label);
+    if (action.type !== "put-back") {
+      checkAgainstPrograms(page, action.type, state.switched, page.readsBefore, report, label);
+    }
     if (page.focused[page.focused.length - 1] !== section) {
       fail(`${label}: after a press the focus is not on what it said`);
     }
@@ -800,6 +1016,345 @@ const FINDINGS = [
   ],
 ];
 
+// A folder dropped where the browser gives entries (Firefox, WebKit): its
+// files read as chosen files are.
+function droppedEntry(folder) {
+  const files = chosenFiles(folder, "firefox");
+  let given = false;
+  return {
+    isDirectory: true,
+    createReader: () => ({
+      readEntries(resolve) {
+        resolve(given ? [] : files.map((file) => ({ isFile: true, name: file.name, file: (ok) => ok(file) })));
+        given = true;
+      },
+    }),
+  };
+}
+
+const MORE_FINDINGS = [
+  [
+    "B.1 leaving asks first only while something would be lost: a write under way, a file as it was on the page alone",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-folder", folder: 0 }]);
+      const during = [];
+      page.world.onCall = (kind) => kind === "close" && during.push(leavingLoses(page.app.state()));
+      expect(!leavingLoses(page.app.state()), "a page with nothing written asks before leaving");
+      await act(page, sample, { type: "reset" });
+      page.world.onCall = null;
+      expect(during.length > 0 && during.every(Boolean), `a write under way does not ask before leaving: ${during}`);
+      expect(leavingLoses(page.app.state()), "the files as they were, on the page alone, do not ask before leaving");
+      await act(page, sample, { type: "download-originals" });
+      expect(!leavingLoses(page.app.state()), "every file as it was downloaded, leaving still asks");
+      await act(page, sample, { type: "choose-folder", folder: 1 });
+      await act(page, sample, { type: "reset" });
+      expect(leavingLoses(page.app.state()), "folder B's files as they were do not ask");
+      await act(page, sample, { type: "put-back" });
+      expect(!leavingLoses(page.app.state()), "every file put back as it was, leaving still asks");
+    },
+  ],
+  [
+    "B.2 two chosen files of one name are refused, nothing run, the choice before kept",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-files", folder: 0, engine: "firefox" }]);
+      const before = page.app.state();
+      await act(page, sample, { type: "choose-both" });
+      const state = page.app.state();
+      expect(/two files named [A-Z.]+ were chosen/.test(state.chosen), `chosen: "${state.chosen}"`);
+      expect(state.source === before.source && state.log.length === before.log.length, "a refused choice ran or chose");
+    },
+  ],
+  [
+    "B.3 the folder removed between Put back's read and its write: nothing said of its files",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-folder", folder: 0 }, { type: "reset" }]);
+      page.world.planned.push({ at: 4, unreachable: { folder: page.world.folders[0], error: "NotFoundError" } });
+      await act(page, sample, { type: "put-back" });
+      const said = status(page, "reset");
+      expect(/not there any more/.test(said) && !/As the page wrote them|As they were|Still not there/.test(said), `Put back says "${said}"`);
+    },
+  ],
+  [
+    "B.4 the folder's access withdrawn: said, and what to do",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-folder", folder: 0 }]);
+      page.world.folders[0].unreachable = "NotAllowedError";
+      await act(page, sample, { type: "reset" });
+      const said = status(page, "reset");
+      expect(/may no longer use the folder \(NotAllowedError\)/.test(said) && /allow the page/.test(said), `the reset says "${said}"`);
+    },
+  ],
+  [
+    "B.5 Put back after the game deleted KORVALD.ZKD: a deletion said as one, no way back offered that is not there",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "game-variant", folder: 0, what: "no map" },
+        { type: "put-back" },
+      ]);
+      const said = status(page, "reset");
+      expect(/KORVALD\.ZKD is gone since the page wrote it/.test(said) && !/can still be put back/.test(said), `Put back says "${said}"`);
+      expect(sameBytes(bytesOn(page.world.folders[0], "PARTY.ZKD"), sample.get("PARTY.ZKD")), "PARTY.ZKD was not put back");
+    },
+  ],
+  [
+    "drops: files and a folder are chosen, a folder the page may not write into is read only until allowed, anything else chooses nothing",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "drop-folder", folder: 0, writable: false }]);
+      let state = page.app.state();
+      expect(state.source.readOnly && !controls(state).reset && controls(state).allowWriting, "a folder dropped without write access is not read only");
+      expect(/may not write into A yet/.test(state.chosen), `chosen: "${state.chosen}"`);
+      await act(page, sample, { type: "reset" });
+      expect(page.world.log.length === 0 && !status(page, "reset"), "a read-only folder was reset");
+      await act(page, sample, { type: "allow", granted: false });
+      expect(/not allowed/.test(page.app.state().chosen) && page.app.state().source.readOnly, "a refusal to allow writing is not said");
+      await act(page, sample, { type: "allow", granted: true });
+      await act(page, sample, { type: "reset" });
+      expect(/^Reset done/.test(status(page, "reset")), `the reset after allowing says "${status(page, "reset")}"`);
+      const chosen = page.app.state().source;
+      for (const [drop, said] of [
+        [{ folders: [{ folder: folderHandle(page.world, page.world.folders[0]), writable: true }, { entry: droppedEntry(page.world.folders[1]) }], files: [] }, /2 folders were dropped/],
+        [{ folders: [{ entry: droppedEntry(page.world.folders[1]) }], files: chosenFiles(page.world.folders[0], "firefox") }, /a folder and files were dropped/],
+        [{ folders: [], files: [{ name: "notes.txt", size: 1, arrayBuffer: async () => new ArrayBuffer(1) }] }, /none of the dropped files/],
+      ]) {
+        page.app.dispatch({ type: "drop", ...drop });
+        await page.app.settled();
+        state = page.app.state();
+        expect(said.test(state.chosen) && state.source === chosen, `a drop chose, or said "${state.chosen}"`);
+      }
+      page.app.dispatch({ type: "drop", folders: [{ entry: droppedEntry(page.world.folders[1]) }], files: [] });
+      await page.app.settled();
+      expect(page.app.state().chosen.startsWith("Chosen: KORVALD.ZKD, PARTY.ZKD. No ZK.CFG was chosen"), `a dropped folder's entry: "${page.app.state().chosen}"`);
+    },
+  ],
+  [
+    "a file over the page's limit is refused at the choice and at a press, nothing run",
+    async (sample) => {
+      const huge = { name: "PARTY.ZKD", size: 16 * 1024 * 1024 + 1, arrayBuffer: async () => fail("read a file over the limit") };
+      const page = startPage(newWorld(sample));
+      page.app.dispatch({ type: "choose", source: { files: [huge, ...chosenFiles(page.world.folders[1], "firefox").filter((file) => file.name !== "PARTY.ZKD")] } });
+      await page.app.settled();
+      expect(/PARTY\.ZKD holds 16,777,217 bytes, more than the 16,777,216/.test(page.app.state().chosen), `chosen: "${page.app.state().chosen}"`);
+      await act(page, sample, { type: "reset" });
+      expect(/more than the 16,777,216/.test(status(page, "reset")) && !page.app.state().log.some((line) => line.text.startsWith("> ")), `the reset: "${status(page, "reset")}"`);
+    },
+  ],
+];
+
+// Orders that the random ones seldom make, each with what it must show:
+// together with the findings, they reach every rule of the page.
+const RARE_ORDERS = [
+  [
+    "an answer that comes with no press under way, or an event of no stage, changes nothing",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-files", folder: 0, engine: "firefox" }]);
+      checkRefused(page, { type: "read", files: new Map() }, "a stray read");
+      page.app.dispatch({ type: "press", press: "reset", section: "reset" });
+      checkRefused(page, { type: "no such answer" }, "an unknown answer");
+      await page.app.settled();
+      expect(/^The reset is made as downloads/.test(status(page, "reset")), `the reset: "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "a dropped folder that cannot be read chooses nothing, and says so",
+    async (sample) => {
+      const page = await tryActions(sample, [{ type: "choose-files", folder: 0, engine: "firefox" }]);
+      const chosen = page.app.state().source;
+      const broken = { isDirectory: true, createReader: () => ({ readEntries: (ok, failed) => failed(domError("NotReadableError")) }) };
+      page.app.dispatch({ type: "drop", folders: [{ entry: broken }], files: [] });
+      await page.app.settled();
+      expect(/could not be read/.test(page.app.state().chosen) && page.app.state().source === chosen, `a broken drop: "${page.app.state().chosen}"`);
+    },
+  ],
+  [
+    "the page failing of itself (a writable's abort that throws) keeps the way back and offers nothing made from the files",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "abort-fault", how: "throws" },
+        { type: "fail-during-next", at: 0, call: "close" },
+        { type: "reset" },
+      ]);
+      expect(/error of its own \(TypeError\)/.test(status(page, "reset")), `the reset: "${status(page, "reset")}"`);
+      const choosing = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "choose-folder", folder: 1 },
+        { type: "abort-fault", how: "throws" },
+        { type: "fail-during-next", at: 0, call: "close" },
+        { type: "reset" },
+      ]);
+      expect(choosing.app.state().kept.length === 1, "the page failing lost folder A's way back");
+    },
+  ],
+  [
+    "an abort that fails leaves the write's outcome as it was",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "abort-fault", how: "rejects" },
+        { type: "fail-during-next", at: 0, call: "close" },
+        { type: "reset" },
+      ]);
+      expect(/Writing into the folder failed \(InvalidStateError\)/.test(status(page, "reset")), `the reset: "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "a choice whose read failed, then a press: the press reads the settings first",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "fail-during-next", at: 1, call: "getFile" },
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+      ]);
+      expect(/^Reset done/.test(status(page, "reset")) && page.app.state().settings !== null, `the reset: "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "Put back that finds every file changed since puts back nothing, and says so",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "game", folder: 0, name: "PARTY.ZKD", variant: 1 },
+        { type: "game", folder: 0, name: "KORVALD.ZKD", variant: 2 },
+      ]);
+      page.app.dispatch({ type: "press", press: "put-back", section: "reset" });
+      await page.app.settled();
+      expect(/the way back is withdrawn\./.test(status(page, "reset")) && /Nothing was put back/.test(status(page, "reset")), `Put back: "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "a save that gives ZK.CFG back as chosen withdraws its earlier download, and one switched back writes the file back to its original",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-files", folder: 0, engine: "firefox" },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+      ]);
+      const said = status(page, "save");
+      expect(/earlier download of ZK.CFG is withdrawn/.test(said) && !page.app.state().account.downloads.has("ZK.CFG"), `the save: "${said}"`);
+      const folder = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+      ]);
+      expect(folder.app.state().account.wayBack.size === 0, "ZK.CFG written back to its original still has a way back");
+    },
+  ],
+  [
+    "a reset put back and done again keeps one file as it was for each",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "put-back" },
+        { type: "reset" },
+      ]);
+      expect(page.app.state().originals.length === 2, `${page.app.state().originals.length} files as they were`);
+    },
+  ],
+  [
+    "the game writing a file during Put back's own write: nothing written over it",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "game-during-next", at: 5, folder: 0, name: "PARTY.ZKD", variant: 1 },
+        { type: "put-back" },
+      ]);
+      expect(sameBytes(bytesOn(page.world.folders[0], "PARTY.ZKD"), gameBytes(sample, "PARTY.ZKD", 1)), "Put back wrote over the game's PARTY.ZKD");
+      expect(/changed in the folder while the page worked/.test(status(page, "reset")), `Put back: "${status(page, "reset")}"`);
+    },
+  ],
+  [
+    "a download put in place is done; any other change withdraws the downloads",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-files", folder: 0, engine: "firefox" },
+        { type: "reset" },
+        { type: "put-in-place" },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+      ]);
+      expect(/holds its download now/.test(status(page, "save")), `the save: "${status(page, "save")}"`);
+      const changed = await tryActions(sample, [
+        { type: "choose-files", folder: 0, engine: "firefox" },
+        { type: "reset" },
+        { type: "game", folder: 0, name: "ZK.CFG", variant: 3 },
+        { type: "save" },
+      ]);
+      expect(/changed since: the earlier downloads are withdrawn/.test(status(changed, "save")), `the save: "${status(changed, "save")}"`);
+      const unread = await tryActions(sample, [
+        { type: "choose-files", folder: 0, engine: "chromium" },
+        { type: "reset" },
+        { type: "game", folder: 0, name: "PARTY.ZKD", variant: 1 },
+        { type: "reset" },
+      ]);
+      expect(/downloads, made from the files as they were, are withdrawn/.test(status(unread, "reset")), `the reset: "${status(unread, "reset")}"`);
+    },
+  ],
+  [
+    "zkcfg ending with a report at a save, and a run that cannot start at Put back's settings: nothing kept of them",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "switch", id: "autosave" },
+        { type: "run-fault", faults: ["report"] },
+        { type: "save" },
+      ]);
+      expect(/^zkcfg stopped, and nothing was written/.test(status(page, "save")), `the save: "${status(page, "save")}"`);
+      const back = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "switch", id: "autosave" },
+        { type: "save" },
+        { type: "run-fault", faults: ["throw"] },
+        { type: "put-back" },
+      ]);
+      expect(/^Put back/.test(status(back, "save")) && back.app.state().settings === null, `Put back: "${status(back, "save")}"`);
+      const changed = await tryActions(sample, [
+        { type: "choose-folder", folder: 1 },
+        { type: "game", folder: 1, name: "ZK.CFG", variant: 0 },
+        { type: "run-fault", faults: ["throw"] },
+        { type: "reset" },
+      ]);
+      expect(/could not run/.test(status(changed, "reset")) && changed.app.state().settings === null, `the reset: "${status(changed, "reset")}"`);
+      const refused = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "fail-during-next", at: 0, call: "getFileHandle" },
+        { type: "reset" },
+      ]);
+      expect(/Writing into the folder failed \(InvalidStateError\)\. Written: none\./.test(status(refused, "reset")), `the reset: "${status(refused, "reset")}"`);
+    },
+  ],
+  [
+    "a folder that cannot be reached is no match for another chosen, and the removal of a file the game removed is no change",
+    async (sample) => {
+      const page = await tryActions(sample, [
+        { type: "choose-folder", folder: 0 },
+        { type: "reset" },
+        { type: "unreachable", folder: 0, error: "NotAllowedError" },
+        { type: "choose-folder", folder: 1 },
+      ]);
+      expect(page.app.state().source.folder.name === "B", "the unreachable folder was taken for another");
+      const removed = await tryActions(sample, [
+        { type: "choose-folder", folder: 1 },
+        { type: "save" },
+        { type: "game-during-next", at: 4, folder: 1, name: "ZK.CFG", variant: 8 },
+        { type: "put-back" },
+      ]);
+      expect(!removed.world.folders[1].files.has("ZK.CFG"), "ZK.CFG, removed by the game, is there again");
+    },
+  ],
+];
+
+const FIXED_SEEDS = [1, 2, 3];
+
 async function main() {
   const sample = sampleGame();
   // One order of actions alone, as a failure prints it, to follow it.
@@ -808,21 +1363,25 @@ async function main() {
     console.log("PASSED: the actions given");
     return;
   }
-  for (const [name, finding] of FINDINGS) {
+  for (const [name, finding] of [...FINDINGS, ...MORE_FINDINGS, ...RARE_ORDERS]) {
     await finding(sample);
     console.log(`${name}: passed`);
   }
-  const seed = Number(process.env.ZK_MODEL_SEED || Date.now() % 2147483647);
+  // Fixed seeds, so that what the runs reach does not move with the clock.
+  const seeds = process.env.ZK_MODEL_SEED ? [Number(process.env.ZK_MODEL_SEED)] : FIXED_SEEDS;
   const numRuns = Number(process.env.ZK_MODEL_RUNS || 5000);
-  console.log(`trying ${numRuns} orders of actions, seed ${seed}`);
-  await fc.assert(
-    fc.asyncProperty(fc.array(actionArbitrary, { maxLength: 24 }), async (actions) => {
-      await tryActions(sample, actions);
-    }),
-    { seed, numRuns },
-  );
-  console.log(`PASSED: the page's rules in ${numRuns} orders of actions and game writes (seed ${seed}), ` +
-    `${FINDINGS.length} cases, ${runs.size} distinct runs of the programs`);
+  for (const seed of seeds) {
+    console.log(`trying ${numRuns} orders of actions, seed ${seed}`);
+    await fc.assert(
+      fc.asyncProperty(fc.array(actionArbitrary, { maxLength: 24 }), async (actions) => {
+        await tryActions(sample, actions);
+      }),
+      { seed, numRuns },
+    );
+  }
+  console.log(`PASSED: the page's rules in ${numRuns} orders of actions and game writes for each of ` +
+    `the seeds ${seeds.join(", ")}, ${FINDINGS.length + MORE_FINDINGS.length + RARE_ORDERS.length} ` +
+    `cases, ${runs.size} distinct runs of the programs`);
 }
 
 main().catch((error) => {
