@@ -23,6 +23,8 @@ struct program_case {
     std::string usage_start;
     std::string ignored_line;
     std::string options_line; // as the platform's players type them
+    std::string version;
+    std::string manual_end; // where the platform's players find the manual
     std::vector<request_line> also;
 };
 
@@ -44,6 +46,9 @@ const program_case ZKRESET = {
     "\nAny other argument is ignored, and -d counts only alone: the reset goes on.\n",
     ON_WINDOWS ? "  /?, -?, -h, --help  print this text and end (so do /h, /help, -help)\n"
                : "  -h, --help  print this text and end (so do -help, '-?', /h, /help, '/?')\n",
+    "zkreset (zktools) " ZK_VERSION "\n",
+    ON_WINDOWS ? "\nMore in zkreset.txt and README.txt beside this program.\n"
+               : "\nMore in the manual page: man zkreset\n",
     {{{"-h", "--version"}, false}, {{"--VERSION", "-h"}, true}}};
 
 // A file of a wrong size: a normal run would stop on it.
@@ -55,6 +60,9 @@ const program_case ZKCFG = {"zkcfg",
                             "Usage: zkcfg\n",
                             "\nAny other argument is ignored: the menu comes as without it.\n",
                             ON_WINDOWS ? "  /?, -?, -h, --help  " : "  -h, --help  ",
+                            "zkcfg (zktools) " ZK_VERSION "\n",
+                            ON_WINDOWS ? "\nMore in zkcfg.txt and README.txt beside this program.\n"
+                                       : "\nMore in the manual page: man zkcfg\n",
                             {{{"/HELP", "--version"}, false}, {{"x", "--Version"}, true}}};
 
 run_result run(const program_case &program, const std::string &directory,
@@ -67,10 +75,11 @@ run_result run(const program_case &program, const std::string &directory,
 
 void check_help_and_version(const program_case &program) {
     const std::string directory = make_scratch_directory();
+    const auto path = [&directory](const std::string &name) { return directory + "/" + name; };
     std::vector<request_line> requests = help_and_version_requests(program.own_argument);
     requests.insert(requests.end(), program.also.begin(), program.also.end());
     for (const auto &[name, content] : program.game) {
-        write_bytes(directory + "/" + name, content);
+        write_bytes(path(name), content);
     }
     for (const request_line &request : requests) {
         SCOPED_TRACE(testing::PrintToString(request.arguments));
@@ -78,21 +87,16 @@ void check_help_and_version(const program_case &program) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.errors, "");
         if (request.version) {
-            EXPECT_EQ(result.output, program.name + " (zktools) " ZK_VERSION "\n");
+            EXPECT_EQ(result.output, program.version);
         } else {
             EXPECT_THAT(result.output, testing::StartsWith(program.usage_start));
             // A guessed option runs the program as without it: the text says so.
             EXPECT_THAT(result.output, testing::HasSubstr(program.ignored_line));
             EXPECT_THAT(result.output, testing::HasSubstr(program.options_line));
-            EXPECT_THAT(result.output,
-                        testing::EndsWith(ON_WINDOWS ? "\nMore in " + program.name +
-                                                           ".txt and README.txt beside this "
-                                                           "program.\n"
-                                                     : "\nMore in the manual page: man " +
-                                                           program.name + "\n"));
+            EXPECT_THAT(result.output, testing::EndsWith(program.manual_end));
         }
         for (const auto &[name, content] : program.game) {
-            EXPECT_EQ(read_bytes(directory + "/" + name), content) << name;
+            EXPECT_EQ(read_bytes(path(name)), content) << name;
         }
     }
     // Nor is a game file looked for, or made (zkcfg's answer 4 would save).

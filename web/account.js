@@ -14,7 +14,7 @@
 //  lastPress: the section whose press the downloads and the way back stand
 //    under.
 
-import { forCount, listNames, sameBytes } from "./names.js";
+import { sameBytes } from "./names.js";
 
 export function newAccount(id, source) {
   return {
@@ -54,44 +54,33 @@ function compareWithAccount(account, files) {
 // What the files just read mean for the account: a download that the
 // files now hold is done; any other change withdraws every download, made
 // from the files as they were; and each file of the way back stays in it
-// only while it holds what the page last wrote into it. notes say so; a
-// put back under way says itself what it puts back.
+// only while it holds what the page last wrote into it. notes say so, as
+// records that words.js says; a put back under way says itself what it
+// puts back.
 export function settleAccount(account, files, puttingBack = false) {
   const { inPlace, changed } = compareWithAccount(account, files);
   let downloads = new Map(account.downloads);
   const notes = [];
   for (const name of inPlace) {
     downloads.delete(name);
-    notes.push(`${name} holds its download now: that download is done.`);
+    notes.push({ say: "download-done", name });
   }
   if (changed.length > 0 && downloads.size > 0) {
     downloads = new Map();
-    notes.push(
-      `${listNames(changed)} ${forCount(changed, "has", "have")} changed since: ` +
-        "the earlier downloads are withdrawn.",
-    );
+    notes.push({ say: "downloads-withdrawn", changed });
   }
   const wayBack = new Map(
     [...account.wayBack].filter(([name, entry]) => sameBytes(entry.written, files.get(name))),
   );
   const left = [...account.wayBack.keys()].filter((name) => !wayBack.has(name));
-  const gone = left.filter((name) => !files.has(name));
-  const rewritten = left.filter((name) => files.has(name));
-  const since = (names, what) =>
-    `${listNames(names)} ${forCount(names, what[0], what[1])} since the page wrote ` +
-    forCount(names, "it", "them");
-  const why = [
-    ...(rewritten.length > 0 ? [since(rewritten, ["has changed", "have changed"])] : []),
-    ...(gone.length > 0 ? [since(gone, ["is gone", "are gone"])] : []),
-  ].join(", and ");
   if (left.length > 0) {
-    const rest = [...wayBack.keys()];
-    notes.push(
-      rest.length === 0
-        ? `${why}: the way back is withdrawn.`
-        : `${why}: ${forCount(left, "it leaves", "they leave")} the way back` +
-            (puttingBack ? "." : `, and ${listNames(rest)} can still be put back.`),
-    );
+    notes.push({
+      say: "way-back-left",
+      rewritten: left.filter((name) => files.has(name)),
+      gone: left.filter((name) => !files.has(name)),
+      rest: puttingBack ? [] : [...wayBack.keys()],
+      withdrawn: wayBack.size === 0,
+    });
   }
   return { account: { ...account, known: files, downloads, wayBack }, notes };
 }

@@ -33,7 +33,6 @@ import {
 } from "./names.js";
 import { controls } from "./controls.js";
 import { REFUSAL, resetRun, saveRun, settingsFromMenu, settingsOf, settingsRun } from "./programs.js";
-import * as words from "./words.js";
 
 const NO_REPORTS = { reset: null, save: null };
 
@@ -48,8 +47,13 @@ const NO_REPORTS = { reset: null, save: null };
 //    where it cannot read the file, settingsError then says why);
 //    settingsFrom: the files they were read from (null before the first
 //    read); switched: the player's own changes since, by switch.
-//  reports: what each section's last press said; task: the choice or press
-//    under way (null when none is); log: every line of the log.
+//  chosen: what the last choice found, { outcome, notes } (null before the
+//    first: the page's own text stands); reports: what each section's last
+//    press found, { outcome, notes, failed, files }: outcome and notes are
+//    records that words.js says, files what became of each file by name
+//    (fates below); task: the choice or press under way (null when none
+//    is); log: every line of the log, a program's own as it printed it, an
+//    outcome as its report.
 //  A chosen folder that the page may not write into yet (dropped, its
 //  permission not granted) has source.readOnly: it is read, and nothing is
 //  written until the player allows it.
@@ -58,7 +62,7 @@ export function initialState({ runnable, folderPicker }) {
     runnable,
     folderPicker,
     source: null,
-    chosen: "No files chosen yet.",
+    chosen: null,
     account: newAccount(0, {}),
     kept: [],
     originals: [],
@@ -109,9 +113,9 @@ function drop(state, { folders, files }) {
   if (!controls(state).choose) {
     return step(state);
   }
-  const refuse = (chosen) => step({ ...state, chosen }, { type: "focus", section: "chosen" });
+  const refuse = (outcome) => step({ ...state, chosen: { outcome, notes: [] } }, { type: "focus", section: "chosen" });
   if (folders.length > 1 || (folders.length === 1 && files.length > 0)) {
-    return refuse(words.dropRefused(folders.length, files.length));
+    return refuse({ say: "drop-refused", folders: folders.length, files: files.length });
   }
   const [one] = folders;
   if (one && one.folder) {
@@ -121,7 +125,7 @@ function drop(state, { folders, files }) {
     return step({ ...state, task: { kind: "drop" } }, { type: "read-dropped", entry: one.entry });
   }
   if (!files.some((file) => isGameFileName(file.name))) {
-    return refuse(words.NO_GAME_FILE_DROPPED);
+    return refuse({ say: "no-game-file-dropped" });
   }
   return choose(state, { files });
 }
@@ -131,7 +135,7 @@ function allowed(state, granted) {
     return step(state);
   }
   if (!granted) {
-    return step({ ...state, chosen: words.WRITING_NOT_ALLOWED });
+    return step({ ...state, chosen: { outcome: { say: "writing-not-allowed" }, notes: [] } });
   }
   return step({ ...state, source: { folder: state.source.folder } });
 }
@@ -162,7 +166,7 @@ function choose(state, source) {
   const names = source.files ? source.files.map((file) => file.name).filter(isGameFileName) : [];
   const twice = names.find((name, index) => names.indexOf(name) !== index);
   if (twice) {
-    return step({ ...state, chosen: words.chosenTwice(twice) }, { type: "focus", section: "chosen" });
+    return step({ ...state, chosen: { outcome: { say: "chosen-twice", name: twice }, notes: [] } }, { type: "focus", section: "chosen" });
   }
   const task = { kind: "choose", source, notes: [] };
   const next = { ...state, task, reports: NO_REPORTS };
@@ -191,10 +195,10 @@ function arrive(state, matched) {
     kept = kept.filter((other) => matched === null || other.id !== matched.id);
     if (leaving.wayBack.size > 0) {
       kept = [...kept, leaving];
-      notes.push(words.wayBackKeptNote(leaving.name));
+      notes.push({ say: "way-back-kept", folder: leaving.name });
     }
     if (leaving.downloads.size > 0) {
-      notes.push(words.downloadsGivenUpNote([...leaving.downloads.keys()]));
+      notes.push({ say: "downloads-given-up", names: [...leaving.downloads.keys()] });
     }
     account = matched !== null ? { ...matched, folder: source.folder } : newAccount(nextAccount++, source);
   }
@@ -232,7 +236,7 @@ function advance(state, event) {
     const next = { ...state, task: null };
     return event.type === "dropped-files"
       ? choose(next, { files: event.files })
-      : step({ ...next, chosen: words.DROPPED_FOLDER_UNREAD });
+      : step({ ...next, chosen: { outcome: { say: "dropped-folder-unread" }, notes: [] } });
   }
   switch (event.type) {
     case "matched":
@@ -259,9 +263,6 @@ function withTask(state, changes) {
   return { ...state, task: { ...state.task, ...changes } };
 }
 
-function logLine(text, failed) {
-  return { text: `${text}\n\n`, className: failed ? "outcome failed" : "outcome" };
-}
 
 function runLog(run, result) {
   const end = result.printed && !result.printed.endsWith("\n") ? "\n" : "";
@@ -271,29 +272,69 @@ function runLog(run, result) {
   ];
 }
 
-// A press ends: its words (the notes of its read said after them) under
-// its button and in the log, the focus on them.
-function finish(state, text, { failed = false, log = [] } = {}) {
+// A write that stopped because the folder itself is gone, or the page's
+// access to it withdrawn: of the files it had not reached, nothing is known.
+const UNREACHABLE = ["NotFoundError", "NotAllowedError", "SecurityError"];
+function unreachable(write) {
+  return Boolean(write.error) && UNREACHABLE.includes(write.error.name);
+}
+
+// A read that stopped for the folder itself (a file's own absence, or its
+// refusal, names the file).
+function folderUnread(source, error) {
+  const cause = error.error || error;
+  return Boolean(source.folder) && UNREACHABLE.includes(cause.name) &&
+    (cause.name !== "NotFoundError" || !error.fileName);
+}
+
+// What became of each file, by name: "written" (holds the press's bytes,
+// made or replaced), "removed", "put back" (as it was), "as before" (left
+// as it was), "not there" (still), "left empty" (made, and not removed
+// again), "changed by the game" (written by the game meanwhile, left to
+// it), "not reached" (the folder could not be reached).
+function fatesOf(write, done) {
+  const fates = {};
+  const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
+  const lost = unreachable(write);
+  for (const [names, fate] of [
+    [write.untouched, lost ? "not reached" : "as before"],
+    [gone, lost ? "not reached" : "not there"],
+    [write.leftEmpty, lost ? "not reached" : "left empty"],
+    [write.changed, "changed by the game"],
+  ]) {
+    for (const name of names) {
+      fates[name] = fate;
+    }
+  }
+  for (const name of write.replaced) {
+    fates[name] = done(name);
+  }
+  return fates;
+}
+
+// A press ends: what it found (the notes of its read after it) under its
+// button and in the log, the focus on it.
+function finish(state, outcome, { failed = false, log = [], files = {} } = {}) {
   const { task } = state;
-  const said = [text, ...task.notes].join(" ");
+  const report = { outcome, notes: task.notes, failed, files };
   return step(
     {
       ...state,
       account: { ...state.account, lastPress: task.section },
-      reports: { ...NO_REPORTS, [task.section]: { text: said, failed } },
-      log: [...state.log, ...log, logLine(said, failed)],
+      reports: { ...NO_REPORTS, [task.section]: report },
+      log: [...state.log, ...log, { report }],
       task: null,
     },
     { type: "focus", section: task.section },
   );
 }
 
-// A choice ends: what was chosen said, and the focus on it.
-function finishChoice(state, chosen, { report = null, log = [] } = {}) {
+// A choice ends: what was chosen, and the focus on it.
+function finishChoice(state, outcome, { report = null, log = [] } = {}) {
   return step(
     {
       ...state,
-      chosen,
+      chosen: { outcome, notes: state.task.notes },
       reports: report === null ? NO_REPORTS : { ...NO_REPORTS, save: report },
       log: [...state.log, ...log],
       task: null,
@@ -306,7 +347,7 @@ function chosenRead(state, files) {
   const settled = settleAccount(state.account, files);
   const notes = [...state.task.notes, ...settled.notes];
   if (settled.account.wayBack.size > 0) {
-    notes.push(words.WAY_BACK_KEPT_HERE);
+    notes.push({ say: "way-back-kept-here" });
   }
   const run = settingsRun();
   return step(
@@ -352,28 +393,36 @@ function ran(state, result) {
     const notes =
       state.settingsFrom === null
         ? task.notes
-        : [...task.notes, words.settingsChangedNote(settingsOf(result).settingsError)];
+        : [...task.notes, { say: "settings-changed", errors: settingsOf(result).settingsError }];
     return proceed(withTask(withSettings(state, result, task.files), { notes }));
   }
   if (task.stage === "settings-after") {
     const next = withSettings({ ...state, switched: {} }, result, state.account.known);
-    return finish(next, task.text, { failed: task.failed });
+    return finish(next, task.outcome, { failed: task.failed, files: task.fates });
   }
   return runDone(state, result);
+}
+
+// What a choice found: the game files, by name, and where from.
+function chosenOutcome(source, files) {
+  return {
+    say: "chosen",
+    folder: source.folder ? source.folder.name : null,
+    names: [...files.keys()].sort(),
+    noConfig: !source.folder && !hasFile(files, CONFIG_FILE_NAME),
+    readOnly: Boolean(source.readOnly),
+  };
 }
 
 function chosenSettings(state, result) {
   const { task } = state;
   const next = withSettings(state, result, task.files);
-  const chosen = words.describeChosen(task.source, task.files, task.notes);
+  const chosen = chosenOutcome(task.source, task.files);
   if (next.settings !== null) {
     return finishChoice(next, chosen);
   }
-  const text = words.settingsFailure(next.settingsError);
-  return finishChoice(next, chosen, {
-    report: { text, failed: true },
-    log: [...runLog(task.run, result), logLine(text, true)],
-  });
+  const report = { outcome: { say: "settings-failure", errors: next.settingsError }, notes: [], failed: true, files: {} };
+  return finishChoice(next, chosen, { report, log: [...runLog(task.run, result), { report }] });
 }
 
 // The press's own work, once its read and the settings are settled.
@@ -381,7 +430,7 @@ function proceed(state) {
   const { task, account } = state;
   if (task.kind === "put-back") {
     if (account.wayBack.size === 0) {
-      return finish(state, words.NOTHING_PUT_BACK, { failed: true });
+      return finish(state, { say: "nothing-put-back" }, { failed: true });
     }
     const { files, expected } = putBackWrite(account.wayBack);
     return step(withTask(state, { stage: "write", write: files, wayBack: account.wayBack }), {
@@ -392,7 +441,7 @@ function proceed(state) {
     });
   }
   if (task.kind === "save" && state.settings === null) {
-    return finish(state, words.settingsFailure(state.settingsError), { failed: true });
+    return finish(state, { say: "settings-failure", errors: state.settingsError }, { failed: true });
   }
   const run = task.kind === "reset" ? resetRun() : saveRun(state.settings, state.switched);
   return step(withTask(state, { stage: "run", run }), { type: "run", run, files: task.files });
@@ -404,22 +453,22 @@ function runDone(state, result) {
   const { task } = state;
   const log = runLog(task.run, result);
   if (result.status !== 0) {
-    const text =
-      task.kind === "reset"
-        ? words.resetFailure(task.source, task.files, result.errors.trim())
-        : words.stoppedText("zkcfg", result.errors.trim());
-    return finish(state, text, { failed: true, log });
+    const missing = RESET_FILE_NAMES.filter((name) => !hasFile(task.files, name));
+    const outcome =
+      task.kind === "reset" && missing.length > 0
+        ? { say: "reset-missing", missing, inFolder: Boolean(task.source.folder) }
+        : { say: "stopped", program: task.run.program, errors: result.errors.trim() };
+    return finish(state, outcome, { failed: true, log });
   }
   if (task.kind === "reset" && result.output.includes(REFUSAL)) {
-    return finish(state, words.REFUSED, { log });
+    return finish(state, { say: "refused" }, { log });
   }
   const changes = runChanges(task.files, result.files);
-  const said = words.PRESS_WORDS[task.kind];
   if (!task.source.folder) {
     return offer(state, changes, result, log);
   }
   if (changes.size === 0) {
-    return finish(state, said.none + said.then, { log });
+    return finish(state, { say: "none", press: task.kind }, { log });
   }
   const expected = new Map([...changes.keys()].map((name) => [name, task.files.get(name) ?? null]));
   return step(withTask(state, { stage: "write", changes, result, log }), {
@@ -442,7 +491,7 @@ function offer(state, changes, result, log) {
     const ownFile = own.includes(name.toUpperCase());
     if (ownFile && !changes.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
       downloads.delete(name);
-      notes.push(words.earlierWithdrawn(name));
+      notes.push({ say: "earlier-withdrawn", name });
     }
   }
   // A ZK.CFG that zkcfg made where none was chosen holds the defaults.
@@ -451,17 +500,16 @@ function offer(state, changes, result, log) {
     const fromDefaults = noConfig && name.toUpperCase() === CONFIG_FILE_NAME;
     downloads.set(name, { bytes, fromDefaults, run: task.run, madeFrom: task.files });
     if (fromDefaults) {
-      notes.push(words.fromDefaultsNote(name));
+      notes.push({ say: "from-defaults", name });
     }
   }
   const next = withTask({ ...state, account: { ...account, downloads } }, { notes });
-  const said = words.PRESS_WORDS[task.kind];
   if (changes.size === 0) {
-    return finish(next, said.none + said.then, { log });
+    return finish(next, { say: "none", press: task.kind }, { log });
   }
   const names = [...changes.keys()];
   const earlier = [...downloads.keys()].filter((name) => !changes.has(name));
-  return finish(next, said.offered(names) + words.alsoOffered(earlier) + said.then, { log });
+  return finish(next, { say: "offered", press: task.kind, names, earlier }, { log });
 }
 
 // Each file the page writes into a folder for the first time, as it was
@@ -476,8 +524,9 @@ function withOriginals(originals, account, before, replaced) {
 
 function runWrote(state, write) {
   const { task, account } = state;
+  const fates = fatesOf(write, () => "written");
   if (write.changed.length > 0 && write.replaced.length === 0) {
-    return finish(state, words.changedSinceRead(write.changed), { failed: true, log: task.log });
+    return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, log: task.log, files: fates });
   }
   const written = recordLeftEmpty(
     {
@@ -493,8 +542,8 @@ function runWrote(state, write) {
     originals: withOriginals(state.originals, account, task.files, write.replaced),
   };
   if (write.error || write.changed.length > 0) {
-    const text = words.folderWriteFailure("Writing into the folder failed", write, "Written", "As they were");
-    return finish(settingsFromLeftEmpty(next, write), text, { failed: true, log: task.log });
+    const outcome = { say: "write-failed", putBack: false, write, unreachable: unreachable(write) };
+    return finish(settingsFromLeftEmpty(next, write), outcome, { failed: true, log: task.log, files: fates });
   }
   // The switches show what the folder's file now holds.
   if (task.kind === "save") {
@@ -507,8 +556,7 @@ function runWrote(state, write) {
       switched: ownChanges(state.switched, saved),
     };
   }
-  const said = words.PRESS_WORDS[task.kind];
-  return finish(next, said.written([...task.changes.keys()]) + said.then, { log: task.log });
+  return finish(next, { say: "written", press: task.kind, names: [...task.changes.keys()] }, { log: task.log, files: fates });
 }
 
 // An empty ZK.CFG that a write left holds the settings as none did (zkcfg
@@ -524,8 +572,10 @@ function settingsFromLeftEmpty(state, write) {
 // settings are read again from what was put back and the switches cleared.
 function putBackWrote(state, write) {
   const { task, account } = state;
+  const made = (name) => task.wayBack.get(name).original === null;
+  const fates = fatesOf(write, (name) => (made(name) ? "removed" : "put back"));
   if (write.changed.length > 0 && write.replaced.length === 0) {
-    return finish(state, words.changedSinceRead(write.changed), { failed: true });
+    return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, files: fates });
   }
   const putBack = recordLeftEmpty(
     {
@@ -540,14 +590,18 @@ function putBackWrote(state, write) {
     sameBytes(task.wayBack.get(original.name).original, original.bytes);
   const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, write);
   const failed = Boolean(write.error) || write.changed.length > 0;
-  const text = failed
-    ? words.folderWriteFailure("Putting the files back failed", write, "Put back", "As the page wrote them")
-    : words.putBackText(task.wayBack, write.replaced);
+  const outcome = failed
+    ? { say: "write-failed", putBack: true, write, unreachable: unreachable(write) }
+    : {
+        say: "put-back",
+        restored: write.replaced.filter((name) => !made(name)),
+        removed: write.replaced.filter(made),
+      };
   if (!write.replaced.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
-    return finish(next, text, { failed });
+    return finish(next, outcome, { failed, files: fates });
   }
   const run = settingsRun();
-  return step(withTask(next, { stage: "settings-after", text, failed, run }), {
+  return step(withTask(next, { stage: "settings-after", outcome, failed, fates, run }), {
     type: "run",
     run,
     files: putBack.known,
@@ -559,35 +613,39 @@ function putBackWrote(state, write) {
 // longer tell: they are withdrawn.
 function readFailed(state, error) {
   const { task } = state;
+  const outcome = {
+    say: "read-failed",
+    inFolder: Boolean(task.source.folder),
+    error,
+    pressing: task.kind !== "choose",
+    unreachable: folderUnread(task.source, error),
+  };
   if (task.kind === "choose") {
-    const chosen = [words.readFailureText(task.source, error, false), ...task.notes].join(" ");
-    return finishChoice(state, chosen);
+    return finishChoice(state, outcome);
   }
   let next = state;
   if (!task.source.folder && state.account.downloads.size > 0) {
     next = withTask(
       { ...state, account: { ...state.account, downloads: new Map() } },
-      { notes: [...task.notes, words.DOWNLOADS_WITHDRAWN] },
+      { notes: [...task.notes, { say: "downloads-withdrawn" }] },
     );
   }
-  const text = `${words.readFailureText(task.source, error, true)} Nothing was run.`;
-  return finish(next, text, { failed: true });
+  return finish(next, outcome, { failed: true });
 }
 
 function runFailed(state, error) {
   const { task } = state;
   if (task.kind === "choose") {
-    const text = words.runFailedText(error);
-    const chosen = words.describeChosen(task.source, task.files, task.notes);
-    return finishChoice(state, chosen, { report: { text, failed: true } });
+    const report = { outcome: { say: "run-failed", error }, notes: [], failed: true, files: {} };
+    return finishChoice(state, chosenOutcome(task.source, task.files), { report });
   }
   // The settings could not be read from the files as they are now: none
   // are shown, rather than those of a ZK.CFG that has changed since.
-  const unread = { ...state, settings: null, settingsError: words.errorText(error), switched: {} };
+  const unread = { ...state, settings: null, settingsError: error.name, switched: {} };
   if (task.stage === "settings-after") {
-    return finish(unread, task.text, { failed: task.failed });
+    return finish(unread, task.outcome, { failed: task.failed, files: task.fates });
   }
-  return finish(task.stage === "settings" ? unread : state, words.notRunText(error), { failed: true });
+  return finish(task.stage === "settings" ? unread : state, { say: "not-run", error }, { failed: true });
 }
 
 // The page failed of itself: it can no longer tell what the files hold, and
@@ -596,8 +654,9 @@ function runFailed(state, error) {
 function pageFailed(state, error) {
   const { task } = state;
   const account = { ...state.account, known: null, downloads: new Map() };
+  const outcome = { say: "page-failed", inFolder: Boolean(task.source.folder), error };
   if (task.kind === "choose") {
-    return finishChoice({ ...state, account }, words.pageFailureText(task.source, error));
+    return finishChoice({ ...state, account }, outcome);
   }
-  return finish({ ...state, account }, words.pageFailureText(task.source, error), { failed: true });
+  return finish({ ...state, account }, outcome, { failed: true });
 }

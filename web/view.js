@@ -5,8 +5,8 @@
 
 import { addressOf, keepOnly } from "./addresses.js";
 import { controls, leavingLoses } from "./controls.js";
-import { forCount, listNames } from "./names.js";
 import { MENU_SETTINGS } from "./programs.js";
+import * as words from "./words.js";
 
 // The sections whose buttons report under them, by their button's id.
 export const SECTIONS = ["reset", "save"];
@@ -15,22 +15,26 @@ function element(id) {
   return document.getElementById(id);
 }
 
-// The log only grows: the lines not yet shown are added.
+// The log only grows: the lines not yet shown are added, a program's as it
+// printed them, an outcome in its words.
 function drawLog(log) {
   const shown = element("log");
   for (const entry of log.slice(shown.childElementCount)) {
     const span = document.createElement("span");
-    if (entry.className) {
-      span.className = entry.className;
+    if (entry.report) {
+      span.className = entry.report.failed ? "outcome failed" : "outcome";
+      span.textContent = `${words.reportText(entry.report)}\n\n`;
+    } else {
+      span.className = entry.className || "";
+      span.textContent = entry.text;
     }
-    span.textContent = entry.text;
     shown.append(span);
   }
 }
 
 function drawReport(section, report) {
   const status = element(`${section}-status`);
-  status.textContent = report ? report.text : "";
+  status.textContent = report ? words.reportText(report) : "";
   status.classList.toggle("failed", Boolean(report && report.failed));
 }
 
@@ -62,50 +66,34 @@ function linkList(id, links) {
   return list;
 }
 
-const DEFAULTS_NOTE =
-  "Made from the upgrade's defaults, since no ZK.CFG was chosen: over the game's own it " +
-  "would change its graphics setting too. Choose that ZK.CFG with the others, and save again.";
-
-const RENAMED =
-  "Put a download into the game's folder under the game's own name: a browser may " +
-  "save PARTY (1).ZKD.";
+function heading(text) {
+  const found = document.createElement("h3");
+  found.textContent = text;
+  return found;
+}
 
 function downloadList(downloads) {
   const links = [...downloads].map(([name, offer]) => ({
     name,
     bytes: offer.bytes,
-    text: `Download ${name}`,
-    note: offer.fromDefaults ? DEFAULTS_NOTE : "",
+    text: words.downloadLink(name),
+    note: offer.fromDefaults ? words.DEFAULTS_NOTE : "",
   }));
-  const heading = document.createElement("h3");
-  heading.textContent = "Changed files";
   return [
-    heading,
-    paragraph(
-      (downloads.size === 1 ? "Download it and put it" : "Download each file and put it") +
-        " into the game's folder in place of the file of the same name.",
-    ),
+    heading(words.CHANGED_FILES),
     linkList("download-links", links),
-    paragraph(RENAMED, "hint"),
+    paragraph(words.RENAMED, "hint"),
   ];
 }
 
 function wayBackParts(wayBack) {
   const names = [...wayBack.keys()];
   const made = names.filter((name) => wayBack.get(name).original === null);
-  const text =
-    `The page wrote ${listNames(names)} into the game folder. It can put ` +
-    `${forCount(names, "that file", "those files")} back as ` +
-    `${forCount(names, "it was", "they were")} before it first wrote ` +
-    forCount(names, "it", "them") +
-    (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
-    ". This lasts while the page is open and the game leaves them alone; another choice " +
-    "keeps it for this folder.";
   const button = document.createElement("button");
   button.type = "button";
   button.id = "put-back";
-  button.textContent = "Put the files back as they were";
-  return [paragraph(text), button];
+  button.textContent = words.PUT_BACK_BUTTON;
+  return [paragraph(words.wayBackText(names, made)), button];
 }
 
 // The downloads and the way back stand under the press that last reported.
@@ -140,22 +128,13 @@ function drawOriginals(originals) {
   const area = element("originals");
   const parts = [];
   if (originals.length > 0) {
-    const heading = document.createElement("h3");
-    heading.textContent = "The files as they were";
     parts.push(
-      heading,
-      paragraph(
-        "Each file the page wrote, as it was before. Download them to keep them once the " +
-          "page is closed.",
-      ),
-      paragraph(RENAMED, "hint"),
+      heading(words.ORIGINALS),
+      paragraph(words.ORIGINALS_TEXT),
+      paragraph(words.RENAMED, "hint"),
       linkList(
         "original-links",
-        originals.map(({ from, name, bytes }) => ({
-          name,
-          bytes,
-          text: `${name} as it was in the folder ${from}`,
-        })),
+        originals.map(({ from, name, bytes }) => ({ name, bytes, text: words.originalLink(name, from) })),
       ),
     );
   }
@@ -176,8 +155,6 @@ function drawControls(state) {
   const can = controls(state);
   element("no-wasm").hidden = state.runnable;
   element("folder-choice").hidden = !state.folderPicker;
-  element("choose-text-folder").hidden = !state.folderPicker;
-  element("choose-text-files").hidden = state.folderPicker;
   element("choose-folder").disabled = !can.choose;
   element("choose-files").disabled = !can.choose;
   // Emptied, so that choosing the same files again is a choice too.
@@ -219,7 +196,10 @@ function offeredBytes(state) {
 }
 
 export function draw(state) {
-  element("chosen").textContent = state.chosen;
+  // Before the first choice the page's own words stand.
+  if (state.chosen !== null) {
+    element("chosen").textContent = words.reportText(state.chosen);
+  }
   drawOriginals(state.originals);
   for (const section of SECTIONS) {
     drawReport(section, state.reports[section]);

@@ -1,254 +1,224 @@
-// What the page says: the words of each outcome, built from what happened.
-// Nothing here has an effect, and nothing here decides: update.js chooses
-// which words an outcome gets.
+// What the page says: every sentence of an outcome, a note or a state, made
+// here from the records that update.js and account.js keep of what
+// happened, and the texts that its scripts draw beside them (page.html holds
+// its fixed ones). Nothing here has an effect, and nothing here decides.
 
-import {
-  CONFIG_FILE_NAME,
-  PAGE_FILE_LIMIT,
-  RESET_FILE_NAMES,
-  count,
-  forCount,
-  hasFile,
-  listNames,
-} from "./names.js";
+import { PAGE_FILE_LIMIT, count, forCount, listNames } from "./names.js";
 
 // An error as the player may read it: a browser's own (a DOMException) says
 // what it says; any other is named by its kind alone, since its message may
 // hold the page's minified names.
-export function errorText(error) {
+function errorText(error) {
   if (typeof DOMException === "function" && error instanceof DOMException) {
     return error.message ? `${error.name}: ${error.message}` : error.name;
   }
   return (error && error.name) || String(error);
 }
 
-// The folder itself gone (a file's own absence names the file), or the
-// page's access to it withdrawn: nothing can be said of its files then.
-function folderUnreachable(error, fileName) {
-  const name = error && error.name;
-  if (name === "NotAllowedError" || name === "SecurityError") {
-    return `The page may no longer use the folder (${name}): choose it again, and allow the page to see it.`;
-  }
-  return name === "NotFoundError" && !fileName
+// The folder itself gone, or the page's access to it withdrawn (update.js
+// tells which): nothing can be said of its files then.
+function folderUnreachable(error) {
+  return error.name === "NotFoundError"
     ? "The folder is not there any more (NotFoundError): choose it again where it is now."
-    : null;
+    : `The page may no longer use the folder (${error.name}): choose it again, and allow the page to see it.`;
 }
 
-// Why a game file could not be read, in the words of what was chosen;
-// pressing, where a press found it.
-export function readFailureText(source, error, pressing) {
-  const then = pressing ? ", then press once more." : ".";
-  if (error.reason === "too large") {
-    return (
-      `${error.fileName} holds ${count(error.size)} bytes, more than the ` +
-      `${count(PAGE_FILE_LIMIT)} that this page takes: use the programs of the download for ` +
-      "Windows or Linux."
-    );
-  }
-  const name = error.fileName || "The game folder";
+// Why a game file could not be read, in the words of what was chosen; a
+// press's read, pressing.
+function readFailure({ inFolder, error, pressing, unreachable }) {
+  return readFailureWhy(inFolder, error, unreachable) + (pressing ? " Nothing was run." : "");
+}
+
+function readFailureWhy(inFolder, error, unreachable) {
   const cause = error.error || error;
-  const why = cause && cause.name ? ` (${cause.name})` : "";
-  const unreachable = source.folder && folderUnreachable(cause, error.fileName);
+  if (error.reason === "too large") {
+    return `${error.fileName} holds ${count(error.size)} bytes, more than the ${count(PAGE_FILE_LIMIT)} that this page takes: use the programs of the download for Windows or Linux.`;
+  }
   if (unreachable) {
-    return unreachable;
+    return folderUnreachable(cause);
   }
-  if (source.folder) {
-    return `${name} could not be read from the folder${why}: the game may be holding it open. Close the game${then}`;
-  }
-  return `${name} could not be read${why}: it may have changed since it was chosen. Choose the files again${then}`;
+  const why = cause.name ? ` (${cause.name})` : "";
+  return `${error.fileName || "The game folder"} could not be read${inFolder ? ` from the folder${why}: the game may be holding it open. Close the game.` : `${why}: it may have changed since it was chosen. Choose the files again.`}`;
 }
 
-export const DOWNLOADS_WITHDRAWN =
-  "The earlier downloads, made from the files as they were, are withdrawn.";
-
-// A run that ended with a report: the program stopped, and its report says
-// why; the page keeps nothing of it.
-export function stoppedText(program, errors) {
-  return `${program} stopped, and nothing was written: ${errors}`;
-}
-
-export function settingsFailure(errors) {
-  return `${stoppedText("zkcfg", errors)} The settings cannot be changed.`;
-}
-
-export function notRunText(error) {
-  return `The program could not run (${errorText(error)}). Nothing was written.`;
-}
-
-export function runFailedText(error) {
-  return `zkcfg could not run (${errorText(error)}). The settings cannot be changed.`;
-}
-
-export const REFUSED =
-  "Nothing changed: a party is formed in this game. Disperse it in Thalvenor, then press Reset again.";
-
-// Where zkreset stopped: a game file missing, or its own report.
-export function resetFailure(source, files, errors) {
-  const missing = RESET_FILE_NAMES.filter((name) => !hasFile(files, name));
-  if (missing.length > 0) {
-    const where = source.folder ? "the folder holds no" : "not chosen:";
-    return `zkreset stopped: ${where} ${listNames(missing)}, and a reset needs PARTY.ZKD and KORVALD.ZKD. Nothing was written.`;
-  }
-  return stoppedText("zkreset", errors);
-}
+const stopped = (program, errors) => `${program} stopped, and nothing was written: ${errors}`;
 
 // What each press says once its run is delivered: written into the folder,
 // or made as downloads, or no file changed.
-export const PRESS_WORDS = {
+const PRESSES = {
   reset: {
     none: "Reset done: no file needed changing.",
-    written: (names) => `Reset done: ${listNames(names)} written into the game folder.`,
-    offered: (names) =>
-      `The reset is made as downloads: put ${listNames(names)} below into the game's folder. ` +
-      "Until then the game is as it was.",
+    written: "Reset done",
+    offered: "The reset is made as downloads",
+    until: "the game is as it was",
     then: " Then start Thalvenor and form a new party.",
   },
   save: {
     none: "Nothing saved: no file needed changing.",
-    written: (names) => `Settings saved: ${listNames(names)} written into the game folder.`,
-    offered: (names) =>
-      `The new settings are made as a download: put ${listNames(names)} below into the ` +
-      "game's folder. Until then the settings are as they were.",
+    written: "Settings saved",
+    offered: "The new settings are a download",
+    until: "the settings are as they were",
     then: "",
   },
 };
 
-export function alsoOffered(earlier) {
-  return earlier.length > 0
-    ? ` ${listNames(earlier)}, changed before, ${forCount(earlier, "is", "are")} there too.`
-    : "";
-}
-
-export function earlierWithdrawn(name) {
-  return `The earlier download of ${name} is withdrawn: ${name} holds what this run gives.`;
-}
-
-export function fromDefaultsNote(name) {
-  return `No ZK.CFG was chosen, so this ${name} is made from the upgrade's defaults.`;
-}
-
-// The game wrote a file between the press's read and its write: the page
-// wrote nothing over it.
-export function changedSinceRead(changed) {
-  return (
-    `${listNames(changed)} changed in the folder while the page worked (the game may have ` +
-    `written or removed ${forCount(changed, "it", "them")}), so nothing was written. Press ` +
-    "again to work on the files as they are now."
-  );
-}
+const changedMeanwhile = (names) => `${listNames(names)} changed in the folder while the page worked`;
 
 // A folder write that stopped part way, failed or finding a file the game
-// changed: why, which files got their new bytes and what the others hold,
-// in the words given for each.
-export function folderWriteFailure(failed, write, doneWord, asBeforeWord) {
-  const unreachable = write.error && folderUnreachable(write.error);
+// changed: why, which files got their new bytes and what the others hold.
+function writeFailure({ putBack, write, unreachable }) {
+  const [failed, done, asBefore] = putBack
+    ? ["Putting the files back failed", "Put back", "As the page wrote them"]
+    : ["Writing into the folder failed", "Written", "As they were"];
   if (unreachable) {
-    const done = write.replaced.length > 0 ? ` ${doneWord} before that: ${listNames(write.replaced)}.` : "";
-    return `${failed}. ${unreachable}${done}`;
+    const before = write.replaced.length > 0 ? ` ${done} before that: ${listNames(write.replaced)}.` : "";
+    return `${failed}. ${folderUnreachable(write.error)}${before}`;
   }
   const untouched = write.untouched.filter((name) => !write.notThere.includes(name));
   const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
-  const why = write.error
-    ? `${failed} (${errorText(write.error)}).`
-    : `${listNames(write.changed)} changed in the folder while the page worked (the game may ` +
-      `have written or removed ${forCount(write.changed, "it", "them")}), so the page stopped there.`;
-  const parts = [why, `${doneWord}: ${write.replaced.length > 0 ? listNames(write.replaced) : "none"}.`];
+  const parts = [
+    write.error ? `${failed} (${errorText(write.error)}).` : `${changedMeanwhile(write.changed)}, so the page stopped there.`,
+    `${done}: ${write.replaced.length > 0 ? listNames(write.replaced) : "none"}.`,
+  ];
   if (untouched.length > 0) {
-    parts.push(`${asBeforeWord}: ${listNames(untouched)}.`);
+    parts.push(`${asBefore}: ${listNames(untouched)}.`);
   }
   if (gone.length > 0) {
     parts.push(`Still not there: ${listNames(gone)}.`);
   }
   if (write.leftEmpty.length > 0) {
     parts.push(
-      `Left empty, since the page could not remove ${forCount(write.leftEmpty, "it", "them")}: ` +
-        `${listNames(write.leftEmpty)}.`,
+      `Left empty, since the page could not remove ${forCount(write.leftEmpty, "it", "them")}: ${listNames(write.leftEmpty)}.`,
     );
   }
   return parts.join(" ");
 }
 
-export function putBackText(wayBack, putBack) {
-  const restored = putBack.filter((name) => wayBack.get(name).original !== null);
-  const removed = putBack.filter((name) => wayBack.get(name).original === null);
+function putBack({ restored, removed }) {
   const parts = [];
   if (restored.length > 0) {
-    const are = forCount(restored, "is as it was", "are as they were");
     parts.push(
-      `${listNames(restored)} ${are} before the page first wrote ` +
-        forCount(restored, "it", "them"),
+      `${listNames(restored)} ${forCount(restored, "is as it was", "are as they were")} before the page first wrote ${forCount(restored, "it", "them")}`,
     );
   }
   if (removed.length > 0) {
-    const are = forCount(removed, "is", "are");
-    parts.push(`${listNames(removed)}, which the page made, ${are} removed`);
+    parts.push(`${listNames(removed)}, which the page made, ${forCount(removed, "is", "are")} removed`);
   }
   return `Put back: ${parts.join("; ")}.`;
 }
 
-export const NOTHING_PUT_BACK = "Nothing was put back.";
-
-export function settingsChangedNote(settingsError) {
-  return settingsError
-    ? `ZK.CFG has changed since the page read it, and zkcfg cannot read it now ` +
-        `(${settingsError}).`
-    : "ZK.CFG has changed since the page read it: the switches you did not touch show it now.";
-}
-
-// What the page can say when it fails of itself: it can no longer tell
-// what the files hold, and so offers no download made from them.
-export function pageFailureText(source, error) {
-  const written = source.folder
-    ? "Anything it wrote into the folder stays there: look at the files before you press again."
-    : "Nothing was written.";
-  return `The page stopped on an error of its own (${errorText(error)}). ${written}`;
-}
-
-export function describeChosen(source, files, notes) {
-  const names = [...files.keys()].sort();
+function chosen({ folder, names, noConfig, readOnly }) {
   if (names.length === 0) {
-    return ["None of the chosen files is a game file.", ...notes].join(" ");
+    return "None of the chosen files is a game file.";
   }
-  const where = source.folder ? `From the folder ${source.folder.name}: ` : "Chosen: ";
-  const words = [`${where}${names.join(", ")}.`];
-  if (!source.folder && !hasFile(files, CONFIG_FILE_NAME)) {
+  const words = [`${folder !== null ? `From the folder ${folder}` : "Chosen"}: ${names.join(", ")}.`];
+  if (noConfig) {
     words.push("No ZK.CFG was chosen: the switches show the upgrade's defaults.");
   }
-  if (source.readOnly) {
-    words.push(readOnlyNote(source.folder.name));
+  if (readOnly) {
+    words.push(`The page may not write into ${folder} yet: allow it below to reset or save there.`);
   }
-  return [...words, ...notes].join(" ");
+  return words.join(" ");
 }
 
-export const WAY_BACK_KEPT_HERE = "The page's way back for this folder is kept.";
-
-// Another choice keeps the way back of the folder left, and gives up the
-// downloads not yet put in place.
-export function wayBackKeptNote(name) {
-  return `The page's way back for the folder ${name} is kept: choose it again to put its files back.`;
+// How files of the way back left it: changed, or gone, since the page wrote
+// them; and what can still be put back.
+function wayBackLeft({ rewritten, gone, rest, withdrawn }) {
+  const since = (names, one, several) =>
+    `${listNames(names)} ${forCount(names, one, several)} since the page wrote ${forCount(names, "it", "them")}`;
+  const why = [
+    ...(rewritten.length > 0 ? [since(rewritten, "has changed", "have changed")] : []),
+    ...(gone.length > 0 ? [since(gone, "is gone", "are gone")] : []),
+  ].join(", and ");
+  if (withdrawn) {
+    return `${why}: the way back is withdrawn.`;
+  }
+  return `${why}: ${rewritten.length + gone.length === 1 ? "it leaves" : "they leave"} the way back` +
+    (rest.length > 0 ? `, and ${listNames(rest)} can still be put back.` : ".");
 }
 
-export function downloadsGivenUpNote(names) {
-  return `The downloads of ${listNames(names)}, not yet put in place, are given up.`;
+// Each record's sentence, by what it says.
+const SENTENCES = {
+  refused: () => "Nothing changed: a party is formed in this game. Disperse it in Thalvenor, then press Reset again.",
+  stopped: ({ program, errors }) => stopped(program, errors),
+  "settings-failure": ({ errors }) => `${stopped("zkcfg", errors)} The settings cannot be changed.`,
+  "not-run": ({ error }) => `The program could not run (${errorText(error)}). Nothing was written.`,
+  "run-failed": ({ error }) => `zkcfg could not run (${errorText(error)}). The settings cannot be changed.`,
+  "reset-missing": ({ missing, inFolder }) =>
+    `zkreset stopped: ${inFolder ? "the folder holds no" : "not chosen:"} ${listNames(missing)}. Nothing was written.`,
+  none: ({ press }) => PRESSES[press].none + PRESSES[press].then,
+  written: ({ press, names }) =>
+    `${PRESSES[press].written}: ${listNames(names)} written into the game folder.${PRESSES[press].then}`,
+  offered: ({ press, names, earlier }) =>
+    `${PRESSES[press].offered}: put ${listNames(names)} below into the game's folder. Until then ` +
+    `${PRESSES[press].until}.` +
+    (earlier.length > 0 ? ` ${listNames(earlier)}, changed before, ${forCount(earlier, "is", "are")} there too.` : "") +
+    PRESSES[press].then,
+  "changed-since-read": ({ changed }) => `${changedMeanwhile(changed)}, so nothing was written: press again.`,
+  "write-failed": writeFailure,
+  "put-back": putBack,
+  "nothing-put-back": () => "Nothing was put back.",
+  "read-failed": readFailure,
+  "page-failed": ({ inFolder, error }) =>
+    `The page stopped on an error of its own (${errorText(error)}). ` +
+    (inFolder ? "What it wrote into the folder stays: look at the files before you press again." : "Nothing was written."),
+  chosen,
+  "drop-refused": ({ files, folders }) =>
+    `Nothing chosen: ${files > 0 ? "a folder and files were" : `${folders} folders were`} dropped. Drop one folder, or files.`,
+  "no-game-file-dropped": () => "Nothing chosen: none of the dropped files is a game file.",
+  "dropped-folder-unread": () => "Nothing chosen: the dropped folder could not be read.",
+  "writing-not-allowed": () => "Writing into the folder was not allowed: the page reads it only.",
+  "chosen-twice": ({ name }) => `Nothing chosen: two files named ${name} were chosen. Choose one game's files.`,
+  "way-back-kept": ({ folder }) => `The way back for the folder ${folder} is kept: choose it again to put its files back.`,
+  "way-back-kept-here": () => "The way back for this folder is kept.",
+  "downloads-given-up": ({ names }) => `The downloads of ${listNames(names)}, not yet put in place, are given up.`,
+  "download-done": ({ name }) => `${name} holds its download now: that download is done.`,
+  "downloads-withdrawn": ({ changed }) =>
+    changed
+      ? `${listNames(changed)} ${forCount(changed, "has", "have")} changed since: the earlier downloads are withdrawn.`
+      : "The earlier downloads, made from the files as they were, are withdrawn.",
+  "way-back-left": wayBackLeft,
+  "settings-changed": ({ errors }) =>
+    `ZK.CFG has changed since the page read it${errors ? `, and zkcfg cannot read it now (${errors}).` : ": the switches you did not touch show it now."}`,
+  "earlier-withdrawn": ({ name }) => `The earlier download of ${name} is withdrawn: ${name} holds what this run gives.`,
+  "from-defaults": ({ name }) => `No ZK.CFG was chosen, so this ${name} is made from the upgrade's defaults.`,
+};
+
+// Every kind of record that has a sentence (for the words' own test).
+export function sayable() {
+  return Object.keys(SENTENCES);
 }
 
-// What a drop or a choice chose nothing for.
-export function dropRefused(folders, files) {
-  const what = files > 0 ? "a folder and files were" : `${folders} folders were`;
-  return `Nothing chosen: ${what} dropped. Drop the game's folder alone, or its files.`;
+export function sentence(record) {
+  return SENTENCES[record.say](record);
 }
 
-export const NO_GAME_FILE_DROPPED =
-  "Nothing chosen: none of the dropped files is PARTY.ZKD, KORVALD.ZKD or ZK.CFG.";
-
-export const DROPPED_FOLDER_UNREAD = "Nothing chosen: the dropped folder could not be read.";
-
-export const WRITING_NOT_ALLOWED = "Writing into the folder was not allowed: the page only reads it.";
-
-export function chosenTwice(name) {
-  return `Nothing chosen: two files named ${name} were chosen. Choose one game's files.`;
+// A press's report, or a choice: its outcome, then its notes.
+export function reportText({ outcome, notes }) {
+  return [outcome, ...notes].map(sentence).join(" ");
 }
 
-function readOnlyNote(name) {
-  return `The page may not write into ${name} yet: allow it below to reset or save there.`;
+// The texts that the page's scripts draw beside the outcomes.
+export const CHANGED_FILES = "Changed files";
+export const ORIGINALS = "The files as they were";
+export const ORIGINALS_TEXT = "Download them to keep them after the page closes.";
+export const RENAMED = "A browser may save PARTY (1).ZKD: give each download the game's own name.";
+export const DEFAULTS_NOTE =
+  "Made from the upgrade's defaults: over the game's own ZK.CFG it would change the graphics " +
+  "setting too. Choose that file with the others, and save again.";
+export const PUT_BACK_BUTTON = "Put the files back as they were";
+
+export const downloadLink = (name) => `Download ${name}`;
+export const originalLink = (name, folder) => `${name} as it was in the folder ${folder}`;
+
+// What the way back of the folder holds: the files the page wrote (made,
+// those it made itself).
+export function wayBackText(names, made) {
+  return (
+    `The page wrote ${listNames(names)} into the game folder. It can put ` +
+    `${forCount(names, "that file", "those files")} back as ${forCount(names, "it was", "they were")} ` +
+    `before it first wrote ${forCount(names, "it", "them")}` +
+    (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
+    ", while the page is open and the game leaves them alone."
+  );
 }

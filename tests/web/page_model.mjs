@@ -26,6 +26,7 @@ import { controls, leavingLoses } from "../../web/controls.js";
 import { performer } from "../../web/effects.js";
 import { configFiles, sameBytes, sameFiles } from "../../web/names.js";
 import { settingsFromMenu, settingsRun } from "../../web/programs.js";
+import { reportText, sayable } from "../../web/words.js";
 
 const [zkreset, zkcfg, makeSampleGame] = process.argv.slice(2).map((path) => resolve(path));
 if (process.argv.length !== 5) {
@@ -404,49 +405,24 @@ function startPage(world) {
 
 // ---- What the page must hold to, after every action.
 
-function names(list) {
-  return list.split(/, | and /).filter(Boolean);
-}
-
-// What a status says of the files on disk.
-function claimsOf(text) {
-  const claims = { written: [], putBack: [], removed: [], asBefore: [], notThere: [], leftEmpty: [] };
-  // A sentence ends at a full stop before a blank or the end: a file's
-  // name holds a full stop too.
-  let found = text.match(/(?:Reset done|Settings saved): (.+?) written into the game folder\./);
-  if (found) {
-    claims.written.push(...names(found[1]));
-  }
-  found = text.match(/Written: (.+?)\.(?:\s|$)/);
-  if (found && found[1] !== "none") {
-    claims.written.push(...names(found[1]));
-  }
-  found = text.match(/Put back: (.+?)\.(?:\s|$)/);
-  if (found && found[1] !== "none") {
-    for (const part of found[1].split("; ")) {
-      const made = part.match(/^(.+?), which the page made, (?:is|are) removed$/);
-      const restored = part.match(/^(.+?) (?:is as it was|are as they were) before/);
-      if (made) {
-        claims.removed.push(...names(made[1]));
-      } else if (restored) {
-        claims.putBack.push(...names(restored[1]));
-      } else {
-        claims.putBack.push(...names(part));
-      }
-    }
-  }
-  for (const [key, pattern] of [
-    ["asBefore", /(?:As they were|As the page wrote them): (.+?)\.(?:\s|$)/],
-    ["notThere", /Still not there: (.+?)\.(?:\s|$)/],
-    ["leftEmpty", /Left empty, since the page could not remove (?:it|them): (.+?)\.(?:\s|$)/],
-  ]) {
-    found = text.match(pattern);
-    if (found) {
-      claims[key].push(...names(found[1]));
-    }
-  }
-  claims.nothing = /[Nn]othing was written|no file needed changing|Nothing changed|Nothing was put back|Nothing was run/.test(text);
-  return claims;
+// What a press's report holds of the files on disk: its record of what
+// became of each file, by name (update.js's fates), and whether its outcome
+// is one that changed nothing. The words are words.js's, held apart.
+const NOTHING_CHANGED = new Set([
+  "refused", "none", "not-run", "stopped", "settings-failure", "reset-missing", "read-failed",
+  "changed-since-read", "nothing-put-back",
+]);
+function claimsOf(report) {
+  const fated = (fate) => Object.keys(report.files).filter((name) => report.files[name] === fate);
+  return {
+    written: fated("written"),
+    putBack: fated("put back"),
+    removed: fated("removed"),
+    asBefore: fated("as before"),
+    notThere: fated("not there"),
+    leftEmpty: fated("left empty"),
+    nothing: NOTHING_CHANGED.has(report.outcome.say),
+  };
 }
 
 function bytesOn(folder, name) {
@@ -470,9 +446,61 @@ function netChanges(world) {
   });
 }
 
+// The clauses in which the words name a file by what became of it, by the
+// outcome's kind and the fate, each with the list of names it holds.
+const CLAUSES = {
+  written: { written: /(?:Reset done|Settings saved): (.+?) written into the game folder\./ },
+  "put-back": {
+    "put back": /Put back: (.+?) (?:is as it was|are as they were) before/,
+    removed: /(?:Put back: |; )([^;:]+?), which the page made, (?:is|are) removed/,
+  },
+  "write-failed": {
+    written: /(?:\.|\)) Written(?: before that)?: (.+?)\.(?:\s|$)/,
+    "put back": /(?:\.|\)) Put back(?: before that)?: (.+?)\.(?:\s|$)/,
+    "as before": /(?:As they were|As the page wrote them): (.+?)\.(?:\s|$)/,
+    "not there": /Still not there: (.+?)\.(?:\s|$)/,
+    "left empty": /Left empty, since the page could not remove (?:it|them): (.+?)\.(?:\s|$)/,
+    "changed by the game": /^(.+?) changed in the folder while the page worked/,
+  },
+  "changed-since-read": { "changed by the game": /^(.+?) changed in the folder while the page worked/ },
+};
+
+function names(list) {
+  return list.split(/, | and /).filter(Boolean);
+}
+
+// The words hold the record: each file named in the clause for what became
+// of it, and no file said so that the record does not say so. A file that
+// the game changed meanwhile is also among those the page left as they were.
+function checkWords(report, action) {
+  const text = reportText(report);
+  const clauses = CLAUSES[report.outcome.say] || {};
+  const fates = Object.entries(report.files);
+  if (fates.length > 0 && !CLAUSES[report.outcome.say]) {
+    fail(`${action}: a ${report.outcome.say} names what became of files, and its words have no clause for it`);
+  }
+  for (const [fate, pattern] of Object.entries(clauses)) {
+    const found = text.match(pattern);
+    const said = new Set(found && found[1] !== "none" ? names(found[1]) : []);
+    for (const [name, its] of fates) {
+      if (its === fate && !said.has(name)) {
+        fail(`${action}: ${name} is ${fate}, and the words do not say so: "${text}"`);
+      }
+    }
+    for (const name of said) {
+      const its = report.files[name];
+      if (its !== fate && !(fate === "as before" && its === "changed by the game")) {
+        fail(`${action}: the words say ${name} is ${fate}, and it is ${its || "not named"}: "${text}"`);
+      }
+    }
+  }
+}
+
 function checkStatus(page, report, action) {
   const { world } = page;
-  const claims = claimsOf(report.text);
+  const claims = claimsOf(report);
+  checkWords(report, action);
+  report = { ...report, text: reportText(report) };
   const changes = netChanges(world);
   const said = new Set([...claims.written, ...claims.putBack, ...claims.removed, ...claims.leftEmpty]);
   for (const change of changes) {
@@ -831,8 +859,8 @@ async function act(page, sample, action) {
       fail(`${label}: after a choice the focus is not on what was chosen`);
     }
     if (state.account.downloads.size > 0 && after.account.id !== state.account.id &&
-        !after.chosen.includes("given up")) {
-      fail(`${label}: downloads not yet put in place were dropped without a word: "${after.chosen}"`);
+        !after.chosen.notes.some((note) => note.say === "downloads-given-up")) {
+      fail(`${label}: downloads not yet put in place were dropped without a word: "${reportText(after.chosen)}"`);
     }
   }
   if (section !== null) {
@@ -863,8 +891,13 @@ async function tryActions(sample, actions) {
 
 // ---- The findings of the players, and those of this test, each a case.
 
+function chosenText(state) {
+  return state.chosen ? reportText(state.chosen) : "";
+}
+
 function status(page, section) {
-  return page.app.state().reports[section]?.text || "";
+  const report = page.app.state().reports[section];
+  return report ? reportText(report) : "";
 }
 
 function expect(condition, message) {
@@ -974,7 +1007,7 @@ const FINDINGS = [
       ]);
       const state = page.app.state();
       expect(state.account.wayBack.size === 2, "folder A chosen again has no way back");
-      expect(state.chosen.includes("way back for this folder is kept"), `chosen again: "${state.chosen}"`);
+      expect(chosenText(state).includes("way back for this folder is kept"), `chosen again: "${chosenText(state)}"`);
       expect(state.originals.length === 2, "the files as they were are no longer offered");
       await act(page, sample, { type: "put-back" });
       expect(sameFiles(new Map([...page.world.folders[0].files].map(([n, f]) => [n, f.bytes])), sample), "put back, folder A is not as chosen");
@@ -1010,7 +1043,7 @@ const FINDINGS = [
         { type: "reset" },
         { type: "choose-files", folder: 1, engine: "firefox" },
       ]);
-      const { chosen } = page.app.state();
+      const chosen = chosenText(page.app.state());
       expect(/The downloads of (PARTY\.ZKD and KORVALD\.ZKD|KORVALD\.ZKD and PARTY\.ZKD), not yet put in place, are given up/.test(chosen), `chosen: "${chosen}"`);
     },
   ],
@@ -1032,7 +1065,71 @@ function droppedEntry(folder) {
   };
 }
 
+// One record of every kind that words.js says, each file in it by a name of
+// its own, so that a clause that names the wrong file shows.
+function everyKindOfRecord() {
+  const write = {
+    replaced: ["W.ZKD"], untouched: ["U.ZKD", "N.ZKD"], notThere: ["N.ZKD"], leftEmpty: [], changed: [],
+    error: domError("InvalidStateError"),
+  };
+  const writeFiles = { "W.ZKD": "written", "U.ZKD": "as before", "N.ZKD": "not there" };
+  const unreadable = Object.assign(new Error("R.ZKD could not be read"), { fileName: "R.ZKD", reason: "unreadable", error: domError("NotReadableError") });
+  return [
+    [{ say: "refused" }, {}],
+    [{ say: "stopped", program: "zkcfg", errors: "ZK.CFG: Could not write to file" }, {}],
+    [{ say: "settings-failure", errors: "ZK.CFG: Invalid file size" }, {}],
+    [{ say: "not-run", error: new TypeError("x") }, {}],
+    [{ say: "run-failed", error: new TypeError("x") }, {}],
+    [{ say: "reset-missing", missing: ["KORVALD.ZKD"], inFolder: true }, {}],
+    [{ say: "none", press: "reset" }, {}],
+    [{ say: "written", press: "save", names: ["W.ZKD", "V.ZKD"] }, { "W.ZKD": "written", "V.ZKD": "written" }],
+    [{ say: "offered", press: "reset", names: ["O.ZKD"], earlier: ["E.ZKD"] }, {}],
+    [{ say: "changed-since-read", changed: ["C.ZKD"] }, { "C.ZKD": "changed by the game" }],
+    [{ say: "write-failed", putBack: false, write, unreachable: false }, writeFiles],
+    [{ say: "write-failed", putBack: true, write, unreachable: false }, { ...writeFiles, "W.ZKD": "put back" }],
+    [{ say: "write-failed", putBack: false, write: { ...write, error: domError("NotFoundError") }, unreachable: true },
+      { "W.ZKD": "written", "U.ZKD": "not reached", "N.ZKD": "not reached" }],
+    [{ say: "put-back", restored: ["P.ZKD"], removed: ["M.ZKD"] }, { "P.ZKD": "put back", "M.ZKD": "removed" }],
+    [{ say: "nothing-put-back" }, {}],
+    [{ say: "read-failed", inFolder: true, error: unreadable, pressing: true, unreachable: false }, {}],
+    [{ say: "page-failed", inFolder: false, error: new TypeError("k.x is not a function") }, {}],
+    [{ say: "chosen", folder: "A", names: ["KORVALD.ZKD", "PARTY.ZKD"], noConfig: false, readOnly: true }, {}],
+    [{ say: "drop-refused", folders: 2, files: 0 }, {}],
+    [{ say: "no-game-file-dropped" }, {}],
+    [{ say: "dropped-folder-unread" }, {}],
+    [{ say: "writing-not-allowed" }, {}],
+    [{ say: "chosen-twice", name: "PARTY.ZKD" }, {}],
+    [{ say: "way-back-kept", folder: "A" }, {}],
+    [{ say: "way-back-kept-here" }, {}],
+    [{ say: "downloads-given-up", names: ["G.ZKD"] }, {}],
+    [{ say: "download-done", name: "D.ZKD" }, {}],
+    [{ say: "downloads-withdrawn", changed: ["C.ZKD"] }, {}],
+    [{ say: "way-back-left", rewritten: ["R.ZKD"], gone: ["G.ZKD"], rest: ["S.ZKD"], withdrawn: false }, {}],
+    [{ say: "settings-changed", errors: "" }, {}],
+    [{ say: "earlier-withdrawn", name: "E.ZKD" }, {}],
+    [{ say: "from-defaults", name: "ZK.CFG" }, {}],
+  ];
+}
+
 const MORE_FINDINGS = [
+  [
+    "every kind of record is said, each file in the clause for what became of it, no minified name shown",
+    async () => {
+      const records = everyKindOfRecord();
+      const said = new Set(records.map(([record]) => record.say));
+      const unsaid = sayable().filter((kind) => !said.has(kind));
+      expect(unsaid.length === 0, `kinds of record this case does not say: ${unsaid}`);
+      for (const [outcome, files] of records) {
+        const report = { outcome, notes: [], failed: false, files };
+        const text = reportText(report);
+        expect(text.length > 0 && !/undefined|\[object|k\.x/.test(text), `${outcome.say} says "${text}"`);
+        checkWords(report, outcome.say);
+        for (const name of Object.keys(files).filter((file) => files[file] !== "not reached")) {
+          expect(text.includes(name), `${outcome.say} does not name ${name}: "${text}"`);
+        }
+      }
+    },
+  ],
   [
     "B.1 leaving asks first only while something would be lost: a write under way, a file as it was on the page alone",
     async (sample) => {
@@ -1060,7 +1157,7 @@ const MORE_FINDINGS = [
       const before = page.app.state();
       await act(page, sample, { type: "choose-both" });
       const state = page.app.state();
-      expect(/two files named [A-Z.]+ were chosen/.test(state.chosen), `chosen: "${state.chosen}"`);
+      expect(/two files named [A-Z.]+ were chosen/.test(chosenText(state)), `chosen: "${chosenText(state)}"`);
       expect(state.source === before.source && state.log.length === before.log.length, "a refused choice ran or chose");
     },
   ],
@@ -1104,11 +1201,11 @@ const MORE_FINDINGS = [
       const page = await tryActions(sample, [{ type: "drop-folder", folder: 0, writable: false }]);
       let state = page.app.state();
       expect(state.source.readOnly && !controls(state).reset && controls(state).allowWriting, "a folder dropped without write access is not read only");
-      expect(/may not write into A yet/.test(state.chosen), `chosen: "${state.chosen}"`);
+      expect(/may not write into A yet/.test(chosenText(state)), `chosen: "${chosenText(state)}"`);
       await act(page, sample, { type: "reset" });
       expect(page.world.log.length === 0 && !status(page, "reset"), "a read-only folder was reset");
       await act(page, sample, { type: "allow", granted: false });
-      expect(/not allowed/.test(page.app.state().chosen) && page.app.state().source.readOnly, "a refusal to allow writing is not said");
+      expect(/not allowed/.test(chosenText(page.app.state())) && page.app.state().source.readOnly, "a refusal to allow writing is not said");
       await act(page, sample, { type: "allow", granted: true });
       await act(page, sample, { type: "reset" });
       expect(/^Reset done/.test(status(page, "reset")), `the reset after allowing says "${status(page, "reset")}"`);
@@ -1121,11 +1218,11 @@ const MORE_FINDINGS = [
         page.app.dispatch({ type: "drop", ...drop });
         await page.app.settled();
         state = page.app.state();
-        expect(said.test(state.chosen) && state.source === chosen, `a drop chose, or said "${state.chosen}"`);
+        expect(said.test(chosenText(state)) && state.source === chosen, `a drop chose, or said "${chosenText(state)}"`);
       }
       page.app.dispatch({ type: "drop", folders: [{ entry: droppedEntry(page.world.folders[1]) }], files: [] });
       await page.app.settled();
-      expect(page.app.state().chosen.startsWith("Chosen: KORVALD.ZKD, PARTY.ZKD. No ZK.CFG was chosen"), `a dropped folder's entry: "${page.app.state().chosen}"`);
+      expect(chosenText(page.app.state()).startsWith("Chosen: KORVALD.ZKD, PARTY.ZKD. No ZK.CFG was chosen"), `a dropped folder's entry: "${chosenText(page.app.state())}"`);
     },
   ],
   [
@@ -1135,9 +1232,9 @@ const MORE_FINDINGS = [
       const page = startPage(newWorld(sample));
       page.app.dispatch({ type: "choose", source: { files: [huge, ...chosenFiles(page.world.folders[1], "firefox").filter((file) => file.name !== "PARTY.ZKD")] } });
       await page.app.settled();
-      expect(/PARTY\.ZKD holds 16,777,217 bytes, more than the 16,777,216/.test(page.app.state().chosen), `chosen: "${page.app.state().chosen}"`);
+      expect(/PARTY\.ZKD holds 16,777,217 bytes, more than the 16,777,216/.test(chosenText(page.app.state())), `chosen: "${chosenText(page.app.state())}"`);
       await act(page, sample, { type: "reset" });
-      expect(/more than the 16,777,216/.test(status(page, "reset")) && !page.app.state().log.some((line) => line.text.startsWith("> ")), `the reset: "${status(page, "reset")}"`);
+      expect(/more than the 16,777,216/.test(status(page, "reset")) && !page.app.state().log.some((line) => line.text && line.text.startsWith("> ")), `the reset: "${status(page, "reset")}"`);
     },
   ],
 ];
@@ -1164,7 +1261,7 @@ const RARE_ORDERS = [
       const broken = { isDirectory: true, createReader: () => ({ readEntries: (ok, failed) => failed(domError("NotReadableError")) }) };
       page.app.dispatch({ type: "drop", folders: [{ entry: broken }], files: [] });
       await page.app.settled();
-      expect(/could not be read/.test(page.app.state().chosen) && page.app.state().source === chosen, `a broken drop: "${page.app.state().chosen}"`);
+      expect(/could not be read/.test(chosenText(page.app.state())) && page.app.state().source === chosen, `a broken drop: "${chosenText(page.app.state())}"`);
     },
   ],
   [
