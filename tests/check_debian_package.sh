@@ -62,6 +62,12 @@ for program in zkreset zkcfg; do
     [ "$page" = "$root/usr/share/man/man6/$program.6.gz" ] || fail "man found $page for $program"
 done
 
+# Where the package puts the programs, as the players' texts say it.
+folder=$(dirname "$(grep -m 1 '/zkreset$' <<<"$contents")")
+echo "the Debian package's folder of programs | ${folder#.}" >"$work/facts.txt"
+/usr/bin/python3 "$(dirname "$0")/check_texts.py" check package "$source_dir" "$work/facts.txt" |
+    sed 's/^PASSED: /the texts: /'
+
 lintian_status=0
 lintian --fail-on error,warning --display-info "$package" >"$work/lintian.log" 2>&1 ||
     lintian_status=$?

@@ -22,9 +22,11 @@ the inventory does not list. write keeps every place that still holds,
 adds the places found and drops the rest: its difference is for review.
 
 Usage: check_texts.py check|write native SOURCE_DIR MAKE_SAMPLE_GAME ZKRESET ZKCFG
-       check_texts.py check windows SOURCE_DIR FACTS_FILE
-The windows facts (what only Windows prints, run under wine) come from a
-file of lines "FACT | WORDS", written by tests/check_console_wait.sh.
+       check_texts.py check windows|package SOURCE_DIR FACTS_FILE
+The windows facts (what only Windows prints, run under wine) and the
+package facts (where the Debian package puts the programs) come from a
+file of lines "FACT | WORDS", written by tests/check_console_wait.sh and
+tests/check_debian_package.sh.
 """
 import dataclasses
 import difflib
@@ -49,8 +51,11 @@ TEXTS = (
     "web/programs.js",
 )
 HOWS = ("quotes", "shows", "says nothing more")
-# The facts that only a run under wine gives.
-WINDOWS_FACTS = ("zkcfg saving in a window of its own, after its answer",)
+# The facts that only a run under wine, or the Debian package, gives.
+GIVEN_FACTS = {
+    "windows": ("zkcfg saving in a window of its own, after its answer",),
+    "package": ("the Debian package's folder of programs",),
+}
 TIME_LIMIT = 60
 OUTPUT_CAP = 1 << 20
 
@@ -155,11 +160,11 @@ def after_last_prompt(output):
     return output[output.rindex("option: ") + len("option: "):]
 
 
-def windows_facts(path):
+def given_facts(kind, path):
     facts = {}
     for line in pathlib.Path(path).read_text(encoding="utf-8").splitlines():
         name, _, words = line.partition(" | ")
-        if name not in WINDOWS_FACTS:
+        if name not in GIVEN_FACTS[kind]:
             fail(f"{path} gives a fact that this check does not know: {name}")
         facts[name] = words.replace(" / ", "\n")
     return facts
@@ -400,13 +405,13 @@ def write(texts, places, facts):
 
 
 def main():
-    if len(sys.argv) < 4 or sys.argv[1] not in ("check", "write") or sys.argv[2] not in ("native", "windows"):
+    if len(sys.argv) < 4 or sys.argv[1] not in ("check", "write") or sys.argv[2] not in ("native", *GIVEN_FACTS):
         sys.exit(__doc__)
     action, kind, source = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
     if kind == "native" and len(sys.argv) == 7:
         facts = native_facts(*[os.path.realpath(path) for path in sys.argv[4:7]])
-    elif kind == "windows" and len(sys.argv) == 5 and action == "check":
-        facts = windows_facts(sys.argv[4])
+    elif kind in GIVEN_FACTS and len(sys.argv) == 5 and action == "check":
+        facts = given_facts(kind, sys.argv[4])
     else:
         sys.exit(__doc__)
     texts = {name: read_text(source, name) for name in TEXTS if (source / name).exists()}
