@@ -4,6 +4,7 @@
 The programs are run on scratch game folders that this script makes (the
 sample game, and that game with a party formed, a file missing, too short
 or of the wrong kind), and each run is a fact: what it printed, by name.
+The page's controls, as page.html and words.js label them, are a fact too.
 tests/registered/texts.txt is the reviewed inventory of the places that
 quote a fact, one a line:
 
@@ -154,6 +155,25 @@ def runs_in(scratch, make_sample_game, zkreset, zkcfg):
     else:
         facts["zkreset, a read-only PARTY.ZKD"] = run(zkreset, folder)
     return facts
+
+
+# The page's controls, as it labels them: its buttons and the file chooser's
+# label in page.html, and the button that words.js gives the way back. The
+# players' texts name them; the page itself is no place that quotes them.
+PAGE_SOURCES = ("web/page.html", "web/words.js")
+
+
+def page_facts(source):
+    page = (source / "web/page.html").read_text(encoding="utf-8")
+    labels = re.findall(r'<button[^>]*>([^<]+)</button>', page)
+    labels += re.findall(r'<label class="file-label"[^>]*>([^<]+)</label>', page)
+    words = (source / "web/words.js").read_text(encoding="utf-8")
+    labels += re.findall(r'PUT_BACK_BUTTON = "([^"]+)"', words)
+    return {"the page's controls": "\n".join(" ".join(label.split()) for label in labels)}
+
+
+def page_facts_names():
+    return ("the page's controls",)
 
 
 def after_last_prompt(output):
@@ -347,6 +367,8 @@ def unlisted(texts, places, facts):
     for fact, value in facts.items():
         for piece in sorted(pieces(value)):
             for name, text in texts.items():
+                if fact in page_facts_names() and name in PAGE_SOURCES:
+                    continue
                 for start, end in find_words(text, piece):
                     if not any(low <= start and end <= high for low, high in covered.get(name, [])):
                         found.append((name, start, fact, piece))
@@ -410,6 +432,7 @@ def main():
     action, kind, source = sys.argv[1], sys.argv[2], pathlib.Path(sys.argv[3])
     if kind == "native" and len(sys.argv) == 7:
         facts = native_facts(*[os.path.realpath(path) for path in sys.argv[4:7]])
+        facts.update(page_facts(source))
     elif kind in GIVEN_FACTS and len(sys.argv) == 5 and action == "check":
         facts = given_facts(kind, sys.argv[4])
     else:
