@@ -89,9 +89,9 @@ export function settleAccount(account, files, puttingBack = false) {
 // original of its first write (before, the files as the press read them,
 // gives it then) and now holds what was written (changes, by name); a file
 // written back to its original needs no way back.
-export function recordWrites(wayBack, before, changes, replaced) {
+export function recordWrites(wayBack, before, changes, finished) {
   const next = new Map(wayBack);
-  for (const name of replaced) {
+  for (const name of finished) {
     const earlier = next.get(name);
     const original = earlier ? earlier.original : (before.get(name) ?? null);
     if (sameBytes(original, changes.get(name))) {
@@ -133,9 +133,9 @@ export function afterPutBack(wayBack, putBack) {
 
 // The files as known after a write: those written hold the new bytes, and
 // those removed are gone.
-export function knownAfterWrite(known, files, replaced) {
+export function knownAfterWrite(known, files, finished) {
   const next = new Map(known);
-  for (const name of replaced) {
+  for (const name of finished) {
     if (files.get(name) === null) {
       next.delete(name);
     } else {

@@ -1,13 +1,13 @@
 // Carries out the effects that update.js asks for, each handing what it
 // found back as an event: the page's only contact, besides view.js, with
-// anything outside the state. run carries out a program's run (run.js, or
-// a stand-in where the page is tried without a browser); focus gives the
-// focus to what a section said, once it is drawn.
+// anything outside the state. runProgram carries out a program's run
+// (run.js, or a stand-in where the page is tried without a browser); focus
+// gives the focus to what a section said, once it is drawn.
 
 import { findSameFolder, readDroppedFolder, readSource, writeIntoFolder } from "./folder.js";
 
 // What an effect found, as the event that tells update.js.
-async function carryOut(effect, run) {
+async function carryOut(effect, runProgram) {
   switch (effect.type) {
     case "match":
       return { type: "matched", index: await findSameFolder(effect.folder, effect.folders) };
@@ -19,7 +19,7 @@ async function carryOut(effect, run) {
       }
     case "run":
       try {
-        return { type: "ran", result: await run(effect.run, effect.files) };
+        return { type: "ran", result: await runProgram(effect.run, effect.files) };
       } catch (error) {
         return { type: "run-failed", error };
       }
@@ -35,14 +35,14 @@ async function carryOut(effect, run) {
   }
 }
 
-export function performer({ run, focus }) {
+export function performer({ runProgram, focus }) {
   return async (effect) => {
     if (effect.type === "focus") {
       focus(effect.section);
       return null;
     }
     try {
-      return await carryOut(effect, run);
+      return await carryOut(effect, runProgram);
     } catch (error) {
       return { type: "failed", error };
     }

@@ -128,7 +128,7 @@ async function removeCreated(folder, names) {
 // removals carried out, each file read again just before. Where a step
 // fails or finds a file changed, those not yet closed are abandoned and
 // left as they were, and a file that this write created and did not close
-// is removed again. Resolves to the names written (replaced, created or removed) and
+// is removed again. Resolves to the names it finished (replaced, created or removed) and
 // those left as they were (untouched), which of those were not there
 // before (notThere), which of them the page could not remove again
 // (leftEmpty), the files found changed (changed), and the error, if any.
@@ -149,7 +149,7 @@ export async function writeIntoFolder(folder, files, expected) {
     const notThere = createdHere.filter((name) => !theirs.includes(name));
     const found = [...changed, ...theirs.filter((name) => !changed.includes(name))];
     return {
-      replaced: names.slice(0, index),
+      finished: names.slice(0, index),
       untouched,
       notThere,
       leftEmpty: left,
@@ -202,5 +202,5 @@ export async function writeIntoFolder(folder, files, expected) {
       return stopped(index, error);
     }
   }
-  return { replaced: names, untouched: [], notThere: [], leftEmpty: [], changed: [], error: null };
+  return { finished: names, untouched: [], notThere: [], leftEmpty: [], changed: [], error: null };
 }

@@ -48,7 +48,7 @@ function start() {
     runnable: canRunPrograms(),
     folderPicker: typeof window.showDirectoryPicker === "function",
   };
-  const app = startApp(environment, performer({ run: runProgram, focus: focusOn }), draw);
+  const app = startApp(environment, performer({ runProgram, focus: focusOn }), draw);
   // Where WebAssembly cannot be compiled, nothing on the page can run.
   if (!environment.runnable) {
     return;

@@ -306,7 +306,7 @@ function fatesOf(write, done) {
       fates[name] = fate;
     }
   }
-  for (const name of write.replaced) {
+  for (const name of write.finished) {
     fates[name] = done(name);
   }
   return fates;
@@ -514,8 +514,8 @@ function offer(state, changes, result, log) {
 
 // Each file the page writes into a folder for the first time, as it was
 // then: downloadable while the page is open.
-function withOriginals(originals, account, before, replaced) {
-  const added = replaced
+function withOriginals(originals, account, before, finished) {
+  const added = finished
     .filter((name) => !account.wayBack.has(name) && before.get(name) != null)
     .filter((name) => !originals.some((kept) => kept.account === account.id && kept.name === name))
     .map((name) => ({ account: account.id, from: account.name, name, bytes: before.get(name) }));
@@ -525,21 +525,21 @@ function withOriginals(originals, account, before, replaced) {
 function runWrote(state, write) {
   const { task, account } = state;
   const fates = fatesOf(write, () => "written");
-  if (write.changed.length > 0 && write.replaced.length === 0) {
+  if (write.changed.length > 0 && write.finished.length === 0) {
     return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, log: task.log, files: fates });
   }
   const written = recordLeftEmpty(
     {
       ...account,
-      known: knownAfterWrite(account.known, task.changes, write.replaced),
-      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.replaced),
+      known: knownAfterWrite(account.known, task.changes, write.finished),
+      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.finished),
     },
     write.leftEmpty,
   );
   let next = {
     ...state,
     account: written,
-    originals: withOriginals(state.originals, account, task.files, write.replaced),
+    originals: withOriginals(state.originals, account, task.files, write.finished),
   };
   if (write.error || write.changed.length > 0) {
     const outcome = { say: "write-failed", putBack: false, write, unreachable: unreachable(write) };
@@ -574,19 +574,19 @@ function putBackWrote(state, write) {
   const { task, account } = state;
   const made = (name) => task.wayBack.get(name).original === null;
   const fates = fatesOf(write, (name) => (made(name) ? "removed" : "put back"));
-  if (write.changed.length > 0 && write.replaced.length === 0) {
+  if (write.changed.length > 0 && write.finished.length === 0) {
     return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, files: fates });
   }
   const putBack = recordLeftEmpty(
     {
       ...account,
-      known: knownAfterWrite(account.known, task.write, write.replaced),
-      wayBack: afterPutBack(account.wayBack, write.replaced),
+      known: knownAfterWrite(account.known, task.write, write.finished),
+      wayBack: afterPutBack(account.wayBack, write.finished),
     },
     write.leftEmpty,
   );
   const back = (original) =>
-    original.account === account.id && write.replaced.includes(original.name) &&
+    original.account === account.id && write.finished.includes(original.name) &&
     sameBytes(task.wayBack.get(original.name).original, original.bytes);
   const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, write);
   const failed = Boolean(write.error) || write.changed.length > 0;
@@ -594,10 +594,10 @@ function putBackWrote(state, write) {
     ? { say: "write-failed", putBack: true, write, unreachable: unreachable(write) }
     : {
         say: "put-back",
-        restored: write.replaced.filter((name) => !made(name)),
-        removed: write.replaced.filter(made),
+        restored: write.finished.filter((name) => !made(name)),
+        removed: write.finished.filter(made),
       };
-  if (!write.replaced.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+  if (!write.finished.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
     return finish(next, outcome, { failed, files: fates });
   }
   const run = settingsRun();

@@ -21,45 +21,46 @@ class ProgramExit {
   }
 }
 
-// The calls, each given the run's state; names as the module imports them.
+// The calls, each given the running program's state; names as the module
+// imports them.
 const CALLS = {
-  args_sizes_get(run, countAt, sizeAt) {
-    const view = run.view();
-    view.setUint32(countAt, run.args.length, true);
-    view.setUint32(sizeAt, run.args.reduce((size, arg) => size + arg.length + 1, 0), true);
+  args_sizes_get(running, countAt, sizeAt) {
+    const view = running.view();
+    view.setUint32(countAt, running.args.length, true);
+    view.setUint32(sizeAt, running.args.reduce((size, arg) => size + arg.length + 1, 0), true);
     return ERRNO.SUCCESS;
   },
-  args_get(run, pointersAt, textAt) {
+  args_get(running, pointersAt, textAt) {
     let at = textAt;
-    run.args.forEach((arg, index) => {
-      run.view().setUint32(pointersAt + 4 * index, at, true);
-      run.bytes().set(arg, at);
-      run.bytes()[at + arg.length] = 0;
+    running.args.forEach((arg, index) => {
+      running.view().setUint32(pointersAt + 4 * index, at, true);
+      running.bytes().set(arg, at);
+      running.bytes()[at + arg.length] = 0;
       at += arg.length + 1;
     });
     return ERRNO.SUCCESS;
   },
-  fd_prestat_get(run, fd, at) {
+  fd_prestat_get(running, fd, at) {
     if (fd !== FOLDER_FD) {
       return ERRNO.BADF;
     }
-    run.view().setUint8(at, 0); // a folder
-    run.view().setUint32(at + 4, 1, true);
+    running.view().setUint8(at, 0); // a folder
+    running.view().setUint32(at + 4, 1, true);
     return ERRNO.SUCCESS;
   },
-  fd_prestat_dir_name(run, fd, at, length) {
+  fd_prestat_dir_name(running, fd, at, length) {
     if (fd !== FOLDER_FD || length < 1) {
       return ERRNO.BADF;
     }
-    run.bytes()[at] = 0x2f; // "/"
+    running.bytes()[at] = 0x2f; // "/"
     return ERRNO.SUCCESS;
   },
-  fd_fdstat_get(run, fd, at) {
-    const open = run.fds.get(fd);
+  fd_fdstat_get(running, fd, at) {
+    const open = running.fds.get(fd);
     if (!open) {
       return ERRNO.BADF;
     }
-    const view = run.view();
+    const view = running.view();
     const stream = open.kind === "stream";
     view.setUint8(at, stream ? FILETYPE.CHARACTER_DEVICE : fileType(open));
     view.setUint16(at + 2, 0, true);
@@ -67,32 +68,32 @@ const CALLS = {
     view.setBigUint64(at + 16, stream ? 0n : ALL_RIGHTS, true);
     return ERRNO.SUCCESS;
   },
-  fd_filestat_get(run, fd, at) {
-    const open = run.fds.get(fd);
+  fd_filestat_get(running, fd, at) {
+    const open = running.fds.get(fd);
     if (!open) {
       return ERRNO.BADF;
     }
-    const size = open.kind === "file" ? run.files.get(open.name).length : 0;
-    writeFilestat(run, at, open.kind === "stream" ? FILETYPE.CHARACTER_DEVICE : fileType(open), size, fd);
+    const size = open.kind === "file" ? running.files.get(open.name).length : 0;
+    writeFilestat(running, at, open.kind === "stream" ? FILETYPE.CHARACTER_DEVICE : fileType(open), size, fd);
     return ERRNO.SUCCESS;
   },
-  path_filestat_get(run, fd, flags, pathAt, pathLength, at) {
-    const name = run.path(fd, pathAt, pathLength);
+  path_filestat_get(running, fd, flags, pathAt, pathLength, at) {
+    const name = running.path(fd, pathAt, pathLength);
     if (name === null) {
       return ERRNO.BADF;
     }
     if (name === "") {
-      writeFilestat(run, at, FILETYPE.DIRECTORY, 0, FOLDER_FD);
+      writeFilestat(running, at, FILETYPE.DIRECTORY, 0, FOLDER_FD);
       return ERRNO.SUCCESS;
     }
-    if (!run.files.has(name)) {
+    if (!running.files.has(name)) {
       return ERRNO.NOENT;
     }
-    writeFilestat(run, at, FILETYPE.REGULAR_FILE, run.files.get(name).length, inode(run, name));
+    writeFilestat(running, at, FILETYPE.REGULAR_FILE, running.files.get(name).length, inode(running, name));
     return ERRNO.SUCCESS;
   },
-  path_open(run, fd, dirflags, pathAt, pathLength, oflags, rightsBase, rightsInheriting, fdflags, fdAt) {
-    const name = run.path(fd, pathAt, pathLength);
+  path_open(running, fd, dirflags, pathAt, pathLength, oflags, rightsBase, rightsInheriting, fdflags, fdAt) {
+    const name = running.path(fd, pathAt, pathLength);
     if (name === null) {
       return ERRNO.BADF;
     }
@@ -103,7 +104,7 @@ const CALLS = {
       }
       open = { kind: "folder" };
     } else {
-      const exists = run.files.has(name);
+      const exists = running.files.has(name);
       if (oflags & OFLAGS.DIRECTORY) {
         return exists ? ERRNO.NOTDIR : ERRNO.NOENT;
       }
@@ -114,65 +115,65 @@ const CALLS = {
         return ERRNO.NOENT;
       }
       if (!exists || oflags & OFLAGS.TRUNC) {
-        run.files.set(name, new Uint8Array(0));
-        run.written.add(name);
+        running.files.set(name, new Uint8Array(0));
+        running.written.add(name);
       }
       open = { kind: "file", name, position: 0 };
     }
-    const opened = run.nextFd++;
-    run.fds.set(opened, open);
-    run.view().setUint32(fdAt, opened, true);
+    const opened = running.nextFd++;
+    running.fds.set(opened, open);
+    running.view().setUint32(fdAt, opened, true);
     return ERRNO.SUCCESS;
   },
-  fd_close(run, fd) {
-    if (!run.fds.has(fd) || fd <= FOLDER_FD) {
+  fd_close(running, fd) {
+    if (!running.fds.has(fd) || fd <= FOLDER_FD) {
       return ERRNO.BADF;
     }
-    run.fds.delete(fd);
+    running.fds.delete(fd);
     return ERRNO.SUCCESS;
   },
-  fd_sync(run, fd) {
-    return run.fds.has(fd) ? ERRNO.SUCCESS : ERRNO.BADF;
+  fd_sync(running, fd) {
+    return running.fds.has(fd) ? ERRNO.SUCCESS : ERRNO.BADF;
   },
-  fd_seek(run, fd, offset, whence, at) {
-    const open = run.fds.get(fd);
+  fd_seek(running, fd, offset, whence, at) {
+    const open = running.fds.get(fd);
     if (!open || open.kind !== "file") {
       return open ? ERRNO.INVAL : ERRNO.BADF;
     }
-    const base = [0, open.position, run.files.get(open.name).length][whence];
+    const base = [0, open.position, running.files.get(open.name).length][whence];
     const position = base + Number(offset);
     if (base === undefined || position < 0) {
       return ERRNO.INVAL;
     }
     open.position = position;
-    run.view().setBigUint64(at, BigInt(position), true);
+    running.view().setBigUint64(at, BigInt(position), true);
     return ERRNO.SUCCESS;
   },
-  fd_read(run, fd, iovs, count, at) {
-    return transfer(run, fd, iovs, count, at, null, read);
+  fd_read(running, fd, iovs, count, at) {
+    return transfer(running, fd, iovs, count, at, null, read);
   },
-  fd_pread(run, fd, iovs, count, offset, at) {
-    return transfer(run, fd, iovs, count, at, Number(offset), read);
+  fd_pread(running, fd, iovs, count, offset, at) {
+    return transfer(running, fd, iovs, count, at, Number(offset), read);
   },
-  fd_write(run, fd, iovs, count, at) {
-    return transfer(run, fd, iovs, count, at, null, write);
+  fd_write(running, fd, iovs, count, at) {
+    return transfer(running, fd, iovs, count, at, null, write);
   },
-  fd_pwrite(run, fd, iovs, count, offset, at) {
-    return transfer(run, fd, iovs, count, at, Number(offset), write);
+  fd_pwrite(running, fd, iovs, count, offset, at) {
+    return transfer(running, fd, iovs, count, at, Number(offset), write);
   },
-  fd_readdir(run, fd, bufferAt, length, cookie, at) {
-    const open = run.fds.get(fd);
+  fd_readdir(running, fd, bufferAt, length, cookie, at) {
+    const open = running.fds.get(fd);
     if (!open || open.kind !== "folder") {
       return ERRNO.BADF;
     }
-    const names = [".", "..", ...run.files.keys()];
+    const names = [".", "..", ...running.files.keys()];
     const entries = [];
     for (let index = Number(cookie); index < names.length; index++) {
       const name = new TextEncoder().encode(names[index]);
       const entry = new Uint8Array(24 + name.length);
       const view = new DataView(entry.buffer);
       view.setBigUint64(0, BigInt(index + 1), true);
-      view.setBigUint64(8, BigInt(index < 2 ? FOLDER_FD : inode(run, names[index])), true);
+      view.setBigUint64(8, BigInt(index < 2 ? FOLDER_FD : inode(running, names[index])), true);
       view.setUint32(16, name.length, true);
       view.setUint8(20, index < 2 ? FILETYPE.DIRECTORY : FILETYPE.REGULAR_FILE);
       entry.set(name, 24);
@@ -183,16 +184,16 @@ const CALLS = {
     let used = 0;
     for (const entry of entries) {
       const part = entry.subarray(0, Math.min(entry.length, length - used));
-      run.bytes().set(part, bufferAt + used);
+      running.bytes().set(part, bufferAt + used);
       used += part.length;
       if (used === length) {
         break;
       }
     }
-    run.view().setUint32(at, used, true);
+    running.view().setUint32(at, used, true);
     return ERRNO.SUCCESS;
   },
-  proc_exit(run, status) {
+  proc_exit(running, status) {
     throw new ProgramExit(status);
   },
 };
@@ -202,12 +203,12 @@ function fileType(open) {
 }
 
 // Each file's number, by its name's place in the folder, from 4 on.
-function inode(run, name) {
-  return [...run.files.keys()].indexOf(name) + FOLDER_FD + 1;
+function inode(running, name) {
+  return [...running.files.keys()].indexOf(name) + FOLDER_FD + 1;
 }
 
-function writeFilestat(run, at, type, size, number) {
-  const view = run.view();
+function writeFilestat(running, at, type, size, number) {
+  const view = running.view();
   for (let offset = 0; offset < 64; offset += 8) {
     view.setBigUint64(at + offset, 0n, true);
   }
@@ -219,17 +220,17 @@ function writeFilestat(run, at, type, size, number) {
 
 // Reads into or writes from each of count buffers (iovs), at the file's
 // position (moving it) or at offset; at gets the bytes moved.
-function transfer(run, fd, iovs, count, at, offset, move) {
-  const open = run.fds.get(fd);
+function transfer(running, fd, iovs, count, at, offset, move) {
+  const open = running.fds.get(fd);
   if (!open || open.kind === "folder") {
     return open ? ERRNO.ISDIR : ERRNO.BADF;
   }
   let moved = 0;
   let position = offset ?? open.position ?? 0;
   for (let index = 0; index < count; index++) {
-    const bufferAt = run.view().getUint32(iovs + 8 * index, true);
-    const length = run.view().getUint32(iovs + 8 * index + 4, true);
-    const done = move(run, open, bufferAt, length, position);
+    const bufferAt = running.view().getUint32(iovs + 8 * index, true);
+    const length = running.view().getUint32(iovs + 8 * index + 4, true);
+    const done = move(running, open, bufferAt, length, position);
     moved += done;
     position += done;
     if (done < length) {
@@ -239,45 +240,45 @@ function transfer(run, fd, iovs, count, at, offset, move) {
   if (offset === null && open.kind === "file") {
     open.position = position;
   }
-  run.view().setUint32(at, moved, true);
+  running.view().setUint32(at, moved, true);
   return ERRNO.SUCCESS;
 }
 
-function read(run, open, bufferAt, length, position) {
+function read(running, open, bufferAt, length, position) {
   if (open.kind === "stream") {
-    return open.fd === 0 ? run.readInput(bufferAt, length) : 0;
+    return open.fd === 0 ? running.readInput(bufferAt, length) : 0;
   }
-  const file = run.files.get(open.name);
+  const file = running.files.get(open.name);
   const part = file.subarray(position, Math.min(file.length, position + length));
-  run.bytes().set(part, bufferAt);
+  running.bytes().set(part, bufferAt);
   return part.length;
 }
 
-function write(run, open, bufferAt, length, position) {
-  const bytes = run.bytes().subarray(bufferAt, bufferAt + length);
+function write(running, open, bufferAt, length, position) {
+  const bytes = running.bytes().subarray(bufferAt, bufferAt + length);
   if (open.kind === "stream") {
-    run.print(open.fd, bytes);
+    running.print(open.fd, bytes);
     return length;
   }
   // A file given to the run is copied at its first write: the caller's
   // bytes stay as they were, and a file only read is never copied.
-  let file = run.files.get(open.name);
-  if (position + length > file.length || !run.written.has(open.name)) {
+  let file = running.files.get(open.name);
+  if (position + length > file.length || !running.written.has(open.name)) {
     const copy = new Uint8Array(Math.max(file.length, position + length));
     copy.set(file);
     file = copy;
-    run.written.add(open.name);
+    running.written.add(open.name);
   }
   file.set(bytes, position);
-  run.files.set(open.name, file);
+  running.files.set(open.name, file);
   return length;
 }
 
 // The state of one run: its memory, arguments, folder, descriptors, input
 // and what it printed.
-function newRun(program, args, input, files) {
+function newRunning(program, args, input, files) {
   const encoder = new TextEncoder();
-  const run = {
+  const running = {
     memory: null,
     args: [program, ...args].map((arg) => encoder.encode(arg)),
     files: new Map(files),
@@ -288,35 +289,35 @@ function newRun(program, args, input, files) {
     inputAt: 0,
     streams: { 1: [], 2: [] },
     both: [],
-    view: () => new DataView(run.memory.buffer),
-    bytes: () => new Uint8Array(run.memory.buffer),
+    view: () => new DataView(running.memory.buffer),
+    bytes: () => new Uint8Array(running.memory.buffer),
   };
-  run.fds.set(FOLDER_FD, { kind: "folder" });
+  running.fds.set(FOLDER_FD, { kind: "folder" });
   // A path under the folder, as the name of a file in it ("" for the
   // folder itself), or null for any other descriptor.
-  run.path = (fd, at, length) => {
-    if (run.fds.get(fd)?.kind !== "folder") {
+  running.path = (fd, at, length) => {
+    if (running.fds.get(fd)?.kind !== "folder") {
       return null;
     }
-    const path = new TextDecoder().decode(run.bytes().subarray(at, at + length));
+    const path = new TextDecoder().decode(running.bytes().subarray(at, at + length));
     return path.replace(/^(\.\/)+/, "").replace(/^\.$/, "");
   };
   // The input, a line at each read, as a terminal hands it over; each
   // answer stands where it was read in what the run printed.
-  run.readInput = (at, length) => {
-    const rest = run.input.subarray(run.inputAt);
+  running.readInput = (at, length) => {
+    const rest = running.input.subarray(running.inputAt);
     const lineEnd = rest.indexOf(0x0a);
     const line = rest.subarray(0, Math.min(length, lineEnd < 0 ? rest.length : lineEnd + 1));
-    run.bytes().set(line, at);
-    run.inputAt += line.length;
-    run.both.push(...line);
+    running.bytes().set(line, at);
+    running.inputAt += line.length;
+    running.both.push(...line);
     return line.length;
   };
-  run.print = (fd, bytes) => {
-    run.streams[fd].push(...bytes);
-    run.both.push(...bytes);
+  running.print = (fd, bytes) => {
+    running.streams[fd].push(...bytes);
+    running.both.push(...bytes);
   };
-  return run;
+  return running;
 }
 
 // The calls a module imports that this shim does not serve.
@@ -334,13 +335,13 @@ export async function runWasi(module, program, args, input, files) {
   if (unserved.length > 0) {
     throw new Error(`the programs' module asks for calls the page does not serve: ${unserved.join(", ")}`);
   }
-  const run = newRun(program, args, input, files);
+  const running = newRunning(program, args, input, files);
   const served = {};
   for (const [name, call] of Object.entries(CALLS)) {
-    served[name] = (...values) => call(run, ...values);
+    served[name] = (...values) => call(running, ...values);
   }
   const instance = await WebAssembly.instantiate(module, { wasi_snapshot_preview1: served });
-  run.memory = instance.exports.memory;
+  running.memory = instance.exports.memory;
   let status = 0;
   try {
     instance.exports._start();
@@ -353,9 +354,9 @@ export async function runWasi(module, program, args, input, files) {
   const text = (bytes) => new TextDecoder().decode(new Uint8Array(bytes));
   return {
     status,
-    output: text(run.streams[1]),
-    errors: text(run.streams[2]),
-    printed: text(run.both),
-    files: run.files,
+    output: text(running.streams[1]),
+    errors: text(running.streams[2]),
+    printed: text(running.both),
+    files: running.files,
   };
 }

@@ -71,14 +71,14 @@ function writeFailure({ putBack, write, unreachable }) {
     ? ["Putting the files back failed", "Put back", "As the page wrote them"]
     : ["Writing into the folder failed", "Written", "As they were"];
   if (unreachable) {
-    const before = write.replaced.length > 0 ? ` ${done} before that: ${listNames(write.replaced)}.` : "";
+    const before = write.finished.length > 0 ? ` ${done} before that: ${listNames(write.finished)}.` : "";
     return `${failed}. ${folderUnreachable(write.error)}${before}`;
   }
   const untouched = write.untouched.filter((name) => !write.notThere.includes(name));
   const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
   const parts = [
     write.error ? `${failed} (${errorText(write.error)}).` : `${changedMeanwhile(write.changed)}, so the page stopped there.`,
-    `${done}: ${write.replaced.length > 0 ? listNames(write.replaced) : "none"}.`,
+    `${done}: ${write.finished.length > 0 ? listNames(write.finished) : "none"}.`,
   ];
   if (untouched.length > 0) {
     parts.push(`${asBefore}: ${listNames(untouched)}.`);

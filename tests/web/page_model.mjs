@@ -389,7 +389,7 @@ function startPage(world) {
   const focused = [];
   const reads = [];
   const perform = performer({
-    run: async (run, files) => pageRun(world, run, files),
+    runProgram: async (run, files) => pageRun(world, run, files),
     focus: (section) => focused.push(section),
   });
   const watched = async (effect) => {
@@ -1069,7 +1069,7 @@ function droppedEntry(folder) {
 // its own, so that a clause that names the wrong file shows.
 function everyKindOfRecord() {
   const write = {
-    replaced: ["W.ZKD"], untouched: ["U.ZKD", "N.ZKD"], notThere: ["N.ZKD"], leftEmpty: [], changed: [],
+    finished: ["W.ZKD"], untouched: ["U.ZKD", "N.ZKD"], notThere: ["N.ZKD"], leftEmpty: [], changed: [],
     error: domError("InvalidStateError"),
   };
   const writeFiles = { "W.ZKD": "written", "U.ZKD": "as before", "N.ZKD": "not there" };
