@@ -161,6 +161,7 @@ def runs_in(scratch, make_sample_game, zkreset, zkcfg):
 # label in page.html, and the button that words.js gives the way back. The
 # players' texts name them; the page itself is no place that quotes them.
 PAGE_SOURCES = ("web/page.html", "web/words.js")
+PAGE_CONTROLS = "the page's controls"
 
 
 def page_facts(source):
@@ -169,11 +170,7 @@ def page_facts(source):
     labels += re.findall(r'<label class="file-label"[^>]*>([^<]+)</label>', page)
     words = (source / "web/words.js").read_text(encoding="utf-8")
     labels += re.findall(r'PUT_BACK_BUTTON = "([^"]+)"', words)
-    return {"the page's controls": "\n".join(" ".join(label.split()) for label in labels)}
-
-
-def page_facts_names():
-    return ("the page's controls",)
+    return {PAGE_CONTROLS: "\n".join(" ".join(label.split()) for label in labels)}
 
 
 def after_last_prompt(output):
@@ -367,7 +364,7 @@ def unlisted(texts, places, facts):
     for fact, value in facts.items():
         for piece in sorted(pieces(value)):
             for name, text in texts.items():
-                if fact in page_facts_names() and name in PAGE_SOURCES:
+                if fact == PAGE_CONTROLS and name in PAGE_SOURCES:
                     continue
                 for start, end in find_words(text, piece):
                     if not any(low <= start and end <= high for low, high in covered.get(name, [])):

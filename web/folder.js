@@ -128,10 +128,11 @@ async function removeCreated(folder, names) {
 // removals carried out, each file read again just before. Where a step
 // fails or finds a file changed, those not yet closed are abandoned and
 // left as they were, and a file that this write created and did not close
-// is removed again. Resolves to the names it finished (replaced, created or removed) and
-// those left as they were (untouched), which of those were not there
-// before (notThere), which of them the page could not remove again
-// (leftEmpty), the files found changed (changed), and the error, if any.
+// is removed again. Resolves to the names it finished (replaced, created
+// or removed) and those left as they were (untouched), which of those were
+// not there before (notThere), which of them the page could not remove
+// again (leftEmpty), the files found changed (changed), and the error, if
+// any.
 export async function writeIntoFolder(folder, files, expected) {
   const written = [...files].filter(([, bytes]) => bytes !== null);
   const removed = [...files].filter(([, bytes]) => bytes === null).map(([name]) => name);

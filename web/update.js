@@ -106,6 +106,12 @@ function markSafe(state, which) {
   return step({ ...state, originals });
 }
 
+// A choice or a drop that chose nothing: what it found, said where a choice
+// is said, and the focus on it; the choice before stays.
+function nothingChosen(state, outcome) {
+  return step({ ...state, chosen: { outcome, notes: [] } }, { type: "focus", section: "chosen" });
+}
+
 // What was dropped on the page: one folder (a handle where the browser has
 // the folder picker, or else an entry whose files are read first), or files.
 // Anything else is said, and chooses nothing.
@@ -113,9 +119,8 @@ function drop(state, { folders, files }) {
   if (!controls(state).choose) {
     return step(state);
   }
-  const refuse = (outcome) => step({ ...state, chosen: { outcome, notes: [] } }, { type: "focus", section: "chosen" });
   if (folders.length > 1 || (folders.length === 1 && files.length > 0)) {
-    return refuse({ say: "drop-refused", folders: folders.length, files: files.length });
+    return nothingChosen(state, { say: "drop-refused", folders: folders.length, files: files.length });
   }
   const [one] = folders;
   if (one && one.folder) {
@@ -125,7 +130,7 @@ function drop(state, { folders, files }) {
     return step({ ...state, task: { kind: "drop" } }, { type: "read-dropped", entry: one.entry });
   }
   if (!files.some((file) => isGameFileName(file.name))) {
-    return refuse({ say: "no-game-file-dropped" });
+    return nothingChosen(state, { say: "no-game-file-dropped" });
   }
   return choose(state, { files });
 }
@@ -166,7 +171,7 @@ function choose(state, source) {
   const names = source.files ? source.files.map((file) => file.name).filter(isGameFileName) : [];
   const twice = names.find((name, index) => names.indexOf(name) !== index);
   if (twice) {
-    return step({ ...state, chosen: { outcome: { say: "chosen-twice", name: twice }, notes: [] } }, { type: "focus", section: "chosen" });
+    return nothingChosen(state, { say: "chosen-twice", name: twice });
   }
   const task = { kind: "choose", source, notes: [] };
   const next = { ...state, task, reports: NO_REPORTS };
@@ -241,7 +246,6 @@ function advance(state, event) {
   switch (event.type) {
     case "matched":
       return arrive(state, event.index >= 0 ? task.candidates[event.index] : null);
-
     case "read":
       return task.kind === "choose" ? chosenRead(state, event.files) : pressRead(state, event.files);
     case "read-failed":
@@ -262,7 +266,6 @@ function advance(state, event) {
 function withTask(state, changes) {
   return { ...state, task: { ...state.task, ...changes } };
 }
-
 
 function runLog(run, result) {
   const end = result.printed && !result.printed.endsWith("\n") ? "\n" : "";
