@@ -383,8 +383,8 @@ class Page:
                 "save_status": self.by_id("save-status").text,
                 "shown": list(self.settings()), "save_enabled": self.by_id("save").is_enabled(),
                 "put_back": bool(self.driver.find_elements(By.ID, "put-back")),
-                "press_files": "\n".join(area.text for area in self.driver.find_elements(
-                    By.CSS_SELECTOR, ".press-files")),
+                "offers": "\n".join(area.text for area in self.driver.find_elements(
+                    By.CSS_SELECTOR, ".offers")),
                 "focus": self.driver.execute_script("return document.activeElement.id"),
                 "downloads": self.download_all()}
 
@@ -1662,7 +1662,7 @@ def main():
         chooser_case(native, "no ZK.CFG", no_settings, "save", ["autosave"], shown=defaults,
                      says=[("chosen", "No ZK.CFG was chosen"),
                            ("save_status", "made from the upgrade's defaults"),
-                           ("press_files", "Made from the upgrade's defaults")],
+                           ("offers", "Made from the upgrade's defaults")],
                      gives={"ZK.CFG": b"\x01\x01\x01\x00"}),
         chooser_case(native, "a graphics byte of 1",
                      dict(no_settings, **{"ZK.CFG": b"\x00\x00\x01\x01"}), "save",

@@ -8,9 +8,9 @@
 //    fromDefaults, run, madeFrom }: the bytes that the run gave on the files
 //    madeFrom, all as known then;
 //  wayBack: for each file that the page wrote into the folder and that
-//    still holds what it wrote, { original, written }: what it held before
-//    the page first wrote it (null where it was not there) and what the page
-//    last wrote into it;
+//    still holds what it wrote, { before, written }: what it held before
+//    the page first wrote it (null where it was not there: the page created
+//    it) and what the page last wrote into it;
 //  lastPress: the section whose press the downloads and the way back stand
 //    under.
 
@@ -85,19 +85,19 @@ export function settleAccount(account, files, puttingBack = false) {
   return { account: { ...account, known: files, downloads, wayBack }, notes };
 }
 
-// The way back after a write into the folder: each file written keeps the
-// original of its first write (before, the files as the press read them,
-// gives it then) and now holds what was written (changes, by name); a file
-// written back to its original needs no way back.
-export function recordWrites(wayBack, before, changes, finished) {
+// The way back after a write into the folder: each file written keeps what
+// it held before the page's first write (asRead, the files as the press
+// read them, gives it then) and now holds what was written (toWrite, by
+// name); a file written back to what it held before needs no way back.
+export function recordWrites(wayBack, asRead, toWrite, finished) {
   const next = new Map(wayBack);
   for (const name of finished) {
     const earlier = next.get(name);
-    const original = earlier ? earlier.original : (before.get(name) ?? null);
-    if (sameBytes(original, changes.get(name))) {
+    const before = earlier ? earlier.before : (asRead.get(name) ?? null);
+    if (sameBytes(before, toWrite.get(name))) {
       next.delete(name);
     } else {
-      next.set(name, { original, written: changes.get(name) });
+      next.set(name, { before, written: toWrite.get(name) });
     }
   }
   return next;
@@ -112,16 +112,16 @@ export function recordLeftEmpty(account, leftEmpty) {
   for (const name of leftEmpty) {
     const earlier = wayBack.get(name);
     known.set(name, new Uint8Array(0));
-    wayBack.set(name, { original: earlier ? earlier.original : null, written: new Uint8Array(0) });
+    wayBack.set(name, { before: earlier ? earlier.before : null, written: new Uint8Array(0) });
   }
   return { ...account, known, wayBack };
 }
 
-// What putting back writes (each file's original, null to remove it), and
-// what each file must still hold for it (what the page last wrote).
-export function putBackWrite(wayBack) {
+// What putting back writes (what each file held before, null to remove
+// it), and what each file must still hold for it (what the page last wrote).
+export function putBackPlan(wayBack) {
   return {
-    files: new Map([...wayBack].map(([name, entry]) => [name, entry.original])),
+    toWrite: new Map([...wayBack].map(([name, entry]) => [name, entry.before])),
     expected: new Map([...wayBack].map(([name, entry]) => [name, entry.written])),
   };
 }
@@ -131,15 +131,15 @@ export function afterPutBack(wayBack, putBack) {
   return new Map([...wayBack].filter(([name]) => !putBack.includes(name)));
 }
 
-// The files as known after a write: those written hold the new bytes, and
-// those removed are gone.
-export function knownAfterWrite(known, files, finished) {
+// The files as known after a write of toWrite: those it finished hold
+// their new bytes, and those removed are gone.
+export function knownAfterWrite(known, toWrite, finished) {
   const next = new Map(known);
   for (const name of finished) {
-    if (files.get(name) === null) {
+    if (toWrite.get(name) === null) {
       next.delete(name);
     } else {
-      next.set(name, files.get(name));
+      next.set(name, toWrite.get(name));
     }
   }
   return next;

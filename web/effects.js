@@ -24,11 +24,11 @@ async function carryOut(effect, runProgram) {
         return { type: "run-failed", error };
       }
     case "read-dropped":
-      return { type: "dropped-files", files: await readDroppedFolder(effect.entry) };
+      return { type: "dropped-files", chosenFiles: await readDroppedFolder(effect.entry) };
     case "write":
       return {
         type: "wrote",
-        write: await writeIntoFolder(effect.folder, effect.files, effect.expected),
+        tally: await writeIntoFolder(effect.folder, effect.toWrite, effect.expected),
       };
     default:
       throw new Error(`no such effect: ${effect.type}`);

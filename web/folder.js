@@ -32,8 +32,8 @@ async function readHandle(name, handle) {
   return readFile(name, file);
 }
 
-// The game files of what was chosen ({ folder } or { files }), as they are
-// now, by name.
+// The game files of what was chosen ({ folder } or { chosenFiles }, the
+// browser's File objects), as they are now, by name.
 export async function readSource(source) {
   const files = new Map();
   if (source.folder) {
@@ -43,7 +43,7 @@ export async function readSource(source) {
       }
     }
   } else {
-    for (const file of source.files) {
+    for (const file of source.chosenFiles) {
       if (isGameFileName(file.name)) {
         files.set(file.name, await readFile(file.name, file));
       }
@@ -56,14 +56,14 @@ export async function readSource(source) {
 // (FileSystemDirectoryEntry): read only, as chosen files are.
 export async function readDroppedFolder(entry) {
   const reader = entry.createReader();
-  const files = [];
+  const chosenFiles = [];
   for (;;) {
     const batch = await new Promise((resolve, reject) => reader.readEntries(resolve, reject));
     if (batch.length === 0) {
-      return files;
+      return chosenFiles;
     }
     for (const found of batch.filter((one) => one.isFile && isGameFileName(one.name))) {
-      files.push(await new Promise((resolve, reject) => found.file(resolve, reject)));
+      chosenFiles.push(await new Promise((resolve, reject) => found.file(resolve, reject)));
     }
   }
 }
@@ -120,23 +120,23 @@ async function removeCreated(folder, names) {
   return { left, theirs };
 }
 
-// Writes files (by name; null to remove one) into the folder, only where
-// each still holds what expected says (null: not there). Every file is
-// written into its writable first; then each is read again, and where one
-// holds anything else (the game wrote it since) none is replaced; then they
-// are closed one after another, a file being replaced by its close, and the
-// removals carried out, each file read again just before. Where a step
-// fails or finds a file changed, those not yet closed are abandoned and
-// left as they were, and a file that this write created and did not close
-// is removed again. Resolves to the names it finished (replaced, created
-// or removed) and those left as they were (untouched), which of those were
-// not there before (notThere), which of them the page could not remove
-// again (leftEmpty), the files found changed (changed), and the error, if
-// any.
-export async function writeIntoFolder(folder, files, expected) {
-  const written = [...files].filter(([, bytes]) => bytes !== null);
-  const removed = [...files].filter(([, bytes]) => bytes === null).map(([name]) => name);
-  const names = [...written.map(([name]) => name), ...removed];
+// Writes toWrite (bytes by name; null to remove a file) into the folder,
+// only where each file still holds what expected says (null: not there).
+// Every file is written into its writable first; then each is read again,
+// and where one holds anything else (the game wrote it since) no file takes
+// its new bytes; then they are closed one after another, a file taking its
+// new bytes at its close, and the removals carried out, each file read
+// again just before. Where a step fails or finds a file changed, those not
+// yet closed are abandoned and left as they were, and a file that this
+// write created and did not close is removed again. Resolves to its tally:
+// the names it finished (given their bytes or removed) and those left as
+// they were (untouched), which of those were not there before
+// (notThereBefore), which of them the page could not remove again
+// (leftEmpty), the files found changed (changed), and the error, if any.
+export async function writeIntoFolder(folder, toWrite, expected) {
+  const writing = [...toWrite].filter(([, bytes]) => bytes !== null);
+  const removing = [...toWrite].filter(([, bytes]) => bytes === null).map(([name]) => name);
+  const names = [...writing.map(([name]) => name), ...removing];
   const created = [];
   const pending = [];
   // Where a write stops at index, what became of every file. A file it
@@ -147,12 +147,12 @@ export async function writeIntoFolder(folder, files, expected) {
     const untouched = names.slice(index);
     const createdHere = created.filter((name) => untouched.includes(name));
     const { left, theirs } = await removeCreated(folder, createdHere);
-    const notThere = createdHere.filter((name) => !theirs.includes(name));
+    const notThereBefore = createdHere.filter((name) => !theirs.includes(name));
     const found = [...changed, ...theirs.filter((name) => !changed.includes(name))];
     return {
       finished: names.slice(0, index),
       untouched,
-      notThere,
+      notThereBefore,
       leftEmpty: left,
       changed: found,
       error,
@@ -166,7 +166,7 @@ export async function writeIntoFolder(folder, files, expected) {
     return !sameBytes(held, expected.get(name) ?? null);
   };
   try {
-    for (const [name, bytes] of written) {
+    for (const [name, bytes] of writing) {
       const isNew = (await handleInFolder(folder, name)) === null;
       const handle = await folder.getFileHandle(name, { create: true });
       if (isNew) {
@@ -203,5 +203,5 @@ export async function writeIntoFolder(folder, files, expected) {
       return stopped(index, error);
     }
   }
-  return { finished: names, untouched: [], notThere: [], leftEmpty: [], changed: [], error: null };
+  return { finished: names, untouched: [], notThereBefore: [], leftEmpty: [], changed: [], error: null };
 }

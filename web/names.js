@@ -53,15 +53,16 @@ export function sameFiles(left, right) {
   return [...left].every(([name, bytes]) => right.has(name) && sameBytes(bytes, right.get(name)));
 }
 
-// The files that a run created or changed, by name, with their new bytes.
-export function runChanges(before, after) {
-  const changes = new Map();
+// The files of after that differ from before (a run created or rewrote
+// them), by name, with their bytes in after.
+export function differingFiles(before, after) {
+  const differing = new Map();
   for (const [name, bytes] of after) {
     if (!sameBytes(before.get(name), bytes)) {
-      changes.set(name, bytes);
+      differing.set(name, bytes);
     }
   }
-  return changes;
+  return differing;
 }
 
 // The word that fits a list of names: one name, or several.

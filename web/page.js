@@ -14,8 +14,8 @@ function element(id) {
 
 // What a drop holds: its folders, each { folder, writable } where the
 // browser has the folder picker (a handle, and whether the page may write
-// into it) or { entry } elsewhere, and its files. Every item is asked for
-// at once: the drop's data is gone after its event.
+// into it) or { entry } elsewhere, and its files (droppedFiles). Every item
+// is asked for at once: the drop's data is gone after its event.
 async function dropped(transfer) {
   const items = [...transfer.items].filter((item) => item.kind === "file");
   const asked = items.map((item) =>
@@ -34,7 +34,7 @@ async function dropped(transfer) {
       loose.push(files[index]);
     }
   }
-  return { folders, files: loose };
+  return { folders, droppedFiles: loose };
 }
 
 // The bytes of the file as it was that a link downloads, by its place.
@@ -63,7 +63,7 @@ function start() {
     app.dispatch({ type: "choose", source: { folder } });
   });
   element("choose-files").addEventListener("change", (event) => {
-    app.dispatch({ type: "choose", source: { files: [...event.target.files] } });
+    app.dispatch({ type: "choose", source: { chosenFiles: [...event.target.files] } });
   });
   // Every drop anywhere is the page's: the browser would otherwise open or
   // save the dropped file, leaving the page and its way back.
@@ -93,7 +93,7 @@ function start() {
       app.dispatch({ type: "press", press: section, section });
     });
     // The way back is drawn anew with the page: its clicks are heard here.
-    element(`${section}-files`).addEventListener("click", (event) => {
+    element(`${section}-offers`).addEventListener("click", (event) => {
       if (event.target.id === "put-back") {
         app.dispatch({ type: "press", press: "put-back", section });
       }

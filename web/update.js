@@ -16,7 +16,7 @@ import {
   afterPutBack,
   knownAfterWrite,
   newAccount,
-  putBackWrite,
+  putBackPlan,
   recordLeftEmpty,
   recordWrites,
   settleAccount,
@@ -26,8 +26,8 @@ import {
   RESET_FILE_NAMES,
   configFiles,
   hasFile,
+  differingFiles,
   isGameFileName,
-  runChanges,
   sameBytes,
   sameFiles,
 } from "./names.js";
@@ -37,7 +37,7 @@ import { REFUSAL, resetRun, saveRun, settingsFromMenu, settingsOf, settingsRun }
 const NO_REPORTS = { reset: null, save: null };
 
 // The state: what the page shows and knows.
-//  source: what the player chose, { folder } or { files }, read again at
+//  source: what the player chose, { folder } or { chosenFiles }, read again at
 //    each press; account: what the page knows of it (account.js); kept: the
 //    accounts of other folders whose way back is kept while the page is
 //    open; originals: each file the page wrote, as it was before the page
@@ -49,9 +49,9 @@ const NO_REPORTS = { reset: null, save: null };
 //    read); switched: the player's own changes since, by switch.
 //  chosen: what the last choice found, { outcome, notes } (null before the
 //    first: the page's own text stands); reports: what each section's last
-//    press found, { outcome, notes, failed, files }: outcome and notes are
-//    records that words.js says, files what became of each file by name
-//    (fates below); task: the choice or press under way (null when none
+//    press found, { outcome, notes, failed, fates }: outcome and notes are
+//    records that words.js says, fates what became of each file by name
+//    (fatesOf below); task: the choice or press under way (null when none
 //    is); log: every line of the log, a program's own as it printed it, an
 //    outcome as its report.
 //  A chosen folder that the page may not write into yet (dropped, its
@@ -113,14 +113,15 @@ function nothingChosen(state, outcome) {
 }
 
 // What was dropped on the page: one folder (a handle where the browser has
-// the folder picker, or else an entry whose files are read first), or files.
-// Anything else is said, and chooses nothing.
-function drop(state, { folders, files }) {
+// the folder picker, or else an entry whose files are read first), or files
+// (droppedFiles, the browser's File objects). Anything else is said, and
+// chooses nothing.
+function drop(state, { folders, droppedFiles }) {
   if (!controls(state).choose) {
     return step(state);
   }
-  if (folders.length > 1 || (folders.length === 1 && files.length > 0)) {
-    return nothingChosen(state, { say: "drop-refused", folders: folders.length, files: files.length });
+  if (folders.length > 1 || (folders.length === 1 && droppedFiles.length > 0)) {
+    return nothingChosen(state, { say: "drop-refused", folders: folders.length, files: droppedFiles.length });
   }
   const [one] = folders;
   if (one && one.folder) {
@@ -129,10 +130,10 @@ function drop(state, { folders, files }) {
   if (one) {
     return step({ ...state, task: { kind: "drop" } }, { type: "read-dropped", entry: one.entry });
   }
-  if (!files.some((file) => isGameFileName(file.name))) {
+  if (!droppedFiles.some((file) => isGameFileName(file.name))) {
     return nothingChosen(state, { say: "no-game-file-dropped" });
   }
-  return choose(state, { files });
+  return choose(state, { chosenFiles: droppedFiles });
 }
 
 function allowed(state, granted) {
@@ -145,9 +146,9 @@ function allowed(state, granted) {
   return step({ ...state, source: { folder: state.source.folder } });
 }
 
-// The player's changes that differ from the settings: a switch turned back
+// The player's switches that differ from the settings: a switch turned back
 // to what the file holds is no change.
-function ownChanges(switched, settings) {
+function stillSwitched(switched, settings) {
   if (settings === null) {
     return switched;
   }
@@ -158,7 +159,7 @@ function switchSetting(state, id, on) {
   if (!controls(state).switches) {
     return step(state);
   }
-  return step({ ...state, switched: ownChanges({ ...state.switched, [id]: on }, state.settings) });
+  return step({ ...state, switched: stillSwitched({ ...state.switched, [id]: on }, state.settings) });
 }
 
 // What the player chose: another folder's account is looked for first,
@@ -168,7 +169,7 @@ function choose(state, source) {
     return step(state);
   }
   // A chosen file carries no folder: two of one name cannot be told apart.
-  const names = source.files ? source.files.map((file) => file.name).filter(isGameFileName) : [];
+  const names = source.chosenFiles ? source.chosenFiles.map((file) => file.name).filter(isGameFileName) : [];
   const twice = names.find((name, index) => names.indexOf(name) !== index);
   if (twice) {
     return nothingChosen(state, { say: "chosen-twice", name: twice });
@@ -240,7 +241,7 @@ function advance(state, event) {
   if (task.kind === "drop") {
     const next = { ...state, task: null };
     return event.type === "dropped-files"
-      ? choose(next, { files: event.files })
+      ? choose(next, { chosenFiles: event.chosenFiles })
       : step({ ...next, chosen: { outcome: { say: "dropped-folder-unread" }, notes: [] } });
   }
   switch (event.type) {
@@ -255,7 +256,7 @@ function advance(state, event) {
     case "run-failed":
       return runFailed(state, event.error);
     case "wrote":
-      return task.kind === "put-back" ? putBackWrote(state, event.write) : runWrote(state, event.write);
+      return task.kind === "put-back" ? putBackWrote(state, event.tally) : runWrote(state, event.tally);
     case "failed":
       return pageFailed(state, event.error);
     default:
@@ -263,8 +264,8 @@ function advance(state, event) {
   }
 }
 
-function withTask(state, changes) {
-  return { ...state, task: { ...state.task, ...changes } };
+function withTask(state, fields) {
+  return { ...state, task: { ...state.task, ...fields } };
 }
 
 function runLog(run, result) {
@@ -278,8 +279,8 @@ function runLog(run, result) {
 // A write that stopped because the folder itself is gone, or the page's
 // access to it withdrawn: of the files it had not reached, nothing is known.
 const UNREACHABLE = ["NotFoundError", "NotAllowedError", "SecurityError"];
-function unreachable(write) {
-  return Boolean(write.error) && UNREACHABLE.includes(write.error.name);
+function unreachable(tally) {
+  return Boolean(tally.error) && UNREACHABLE.includes(tally.error.name);
 }
 
 // A read that stopped for the folder itself (a file's own absence, or its
@@ -290,26 +291,27 @@ function folderUnread(source, error) {
     (cause.name !== "NotFoundError" || !error.fileName);
 }
 
-// What became of each file, by name: "written" (holds the press's bytes,
-// made or replaced), "removed", "put back" (as it was), "as before" (left
-// as it was), "not there" (still), "left empty" (made, and not removed
-// again), "changed by the game" (written by the game meanwhile, left to
-// it), "not reached" (the folder could not be reached).
-function fatesOf(write, done) {
+// What became of each file in a write's tally, by name: "written" (holds
+// the press's bytes, created or rewritten), "removed", "put back" (as it
+// was), "as before" (left as it was), "not there" (still), "left empty"
+// (created, and not removed again), "changed by the game" (written by the
+// game meanwhile, left to it), "not reached" (the folder could not be
+// reached).
+function fatesOf(tally, done) {
   const fates = {};
-  const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
-  const lost = unreachable(write);
+  const gone = tally.notThereBefore.filter((name) => !tally.leftEmpty.includes(name));
+  const lost = unreachable(tally);
   for (const [names, fate] of [
-    [write.untouched, lost ? "not reached" : "as before"],
+    [tally.untouched, lost ? "not reached" : "as before"],
     [gone, lost ? "not reached" : "not there"],
-    [write.leftEmpty, lost ? "not reached" : "left empty"],
-    [write.changed, "changed by the game"],
+    [tally.leftEmpty, lost ? "not reached" : "left empty"],
+    [tally.changed, "changed by the game"],
   ]) {
     for (const name of names) {
       fates[name] = fate;
     }
   }
-  for (const name of write.finished) {
+  for (const name of tally.finished) {
     fates[name] = done(name);
   }
   return fates;
@@ -317,9 +319,9 @@ function fatesOf(write, done) {
 
 // A press ends: what it found (the notes of its read after it) under its
 // button and in the log, the focus on it.
-function finish(state, outcome, { failed = false, log = [], files = {} } = {}) {
+function finish(state, outcome, { failed = false, log = [], fates = {} } = {}) {
   const { task } = state;
-  const report = { outcome, notes: task.notes, failed, files };
+  const report = { outcome, notes: task.notes, failed, fates };
   return step(
     {
       ...state,
@@ -383,7 +385,7 @@ function withSettings(state, result, files) {
     settings,
     settingsError,
     settingsFrom: configFiles(files),
-    switched: ownChanges(state.switched, settings),
+    switched: stillSwitched(state.switched, settings),
   };
 }
 
@@ -401,7 +403,7 @@ function ran(state, result) {
   }
   if (task.stage === "settings-after") {
     const next = withSettings({ ...state, switched: {} }, result, state.account.known);
-    return finish(next, task.outcome, { failed: task.failed, files: task.fates });
+    return finish(next, task.outcome, { failed: task.failed, fates: task.fates });
   }
   return runDone(state, result);
 }
@@ -424,7 +426,7 @@ function chosenSettings(state, result) {
   if (next.settings !== null) {
     return finishChoice(next, chosen);
   }
-  const report = { outcome: { say: "settings-failure", errors: next.settingsError }, notes: [], failed: true, files: {} };
+  const report = { outcome: { say: "settings-failure", errors: next.settingsError }, notes: [], failed: true, fates: {} };
   return finishChoice(next, chosen, { report, log: [...runLog(task.run, result), { report }] });
 }
 
@@ -435,11 +437,11 @@ function proceed(state) {
     if (account.wayBack.size === 0) {
       return finish(state, { say: "nothing-put-back" }, { failed: true });
     }
-    const { files, expected } = putBackWrite(account.wayBack);
-    return step(withTask(state, { stage: "write", write: files, wayBack: account.wayBack }), {
+    const { toWrite, expected } = putBackPlan(account.wayBack);
+    return step(withTask(state, { stage: "write", toWrite, wayBack: account.wayBack }), {
       type: "write",
       folder: account.folder,
-      files,
+      toWrite,
       expected,
     });
   }
@@ -450,8 +452,8 @@ function proceed(state) {
   return step(withTask(state, { stage: "run", run }), { type: "run", run, files: task.files });
 }
 
-// A run of the press's program ended: its refusal or report said, or its
-// changes written into the folder or offered as downloads.
+// A run of the press's program ended: its refusal or report said, or the
+// files it changed written into the folder or offered as downloads.
 function runDone(state, result) {
   const { task } = state;
   const log = runLog(task.run, result);
@@ -466,40 +468,40 @@ function runDone(state, result) {
   if (task.kind === "reset" && result.output.includes(REFUSAL)) {
     return finish(state, { say: "refused" }, { log });
   }
-  const changes = runChanges(task.files, result.files);
+  const toWrite = differingFiles(task.files, result.files);
   if (!task.source.folder) {
-    return offer(state, changes, result, log);
+    return offer(state, toWrite, result, log);
   }
-  if (changes.size === 0) {
+  if (toWrite.size === 0) {
     return finish(state, { say: "none", press: task.kind }, { log });
   }
-  const expected = new Map([...changes.keys()].map((name) => [name, task.files.get(name) ?? null]));
-  return step(withTask(state, { stage: "write", changes, result, log }), {
+  const expected = new Map([...toWrite.keys()].map((name) => [name, task.files.get(name) ?? null]));
+  return step(withTask(state, { stage: "write", toWrite, result, log }), {
     type: "write",
     folder: state.account.folder,
-    files: changes,
+    toWrite,
     expected,
   });
 }
 
-// The run's changes as downloads, made from the files as read; a file of
-// the program's own that the run leaves as it is needs no download,
-// whatever an earlier run made of it.
-function offer(state, changes, result, log) {
+// The files the run changed (differing) as downloads, made from the files
+// as read; a file of the program's own that the run leaves as it is needs
+// no download, whatever an earlier run made of it.
+function offer(state, differing, result, log) {
   const { task, account } = state;
   const own = task.kind === "reset" ? RESET_FILE_NAMES : [CONFIG_FILE_NAME];
   const downloads = new Map(account.downloads);
   const notes = [...task.notes];
   for (const [name, bytes] of result.files) {
     const ownFile = own.includes(name.toUpperCase());
-    if (ownFile && !changes.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
+    if (ownFile && !differing.has(name) && downloads.has(name) && sameBytes(task.files.get(name), bytes)) {
       downloads.delete(name);
       notes.push({ say: "earlier-withdrawn", name });
     }
   }
-  // A ZK.CFG that zkcfg made where none was chosen holds the defaults.
+  // A ZK.CFG that zkcfg created where none was chosen holds the defaults.
   const noConfig = !hasFile(task.files, CONFIG_FILE_NAME);
-  for (const [name, bytes] of changes) {
+  for (const [name, bytes] of differing) {
     const fromDefaults = noConfig && name.toUpperCase() === CONFIG_FILE_NAME;
     downloads.set(name, { bytes, fromDefaults, run: task.run, madeFrom: task.files });
     if (fromDefaults) {
@@ -507,46 +509,46 @@ function offer(state, changes, result, log) {
     }
   }
   const next = withTask({ ...state, account: { ...account, downloads } }, { notes });
-  if (changes.size === 0) {
+  if (differing.size === 0) {
     return finish(next, { say: "none", press: task.kind }, { log });
   }
-  const names = [...changes.keys()];
-  const earlier = [...downloads.keys()].filter((name) => !changes.has(name));
+  const names = [...differing.keys()];
+  const earlier = [...downloads.keys()].filter((name) => !differing.has(name));
   return finish(next, { say: "offered", press: task.kind, names, earlier }, { log });
 }
 
 // Each file the page writes into a folder for the first time, as it was
-// then: downloadable while the page is open.
-function withOriginals(originals, account, before, finished) {
+// then (asRead, as the press read it): downloadable while the page is open.
+function withOriginals(originals, account, asRead, finished) {
   const added = finished
-    .filter((name) => !account.wayBack.has(name) && before.get(name) != null)
-    .filter((name) => !originals.some((kept) => kept.account === account.id && kept.name === name))
-    .map((name) => ({ account: account.id, from: account.name, name, bytes: before.get(name) }));
+    .filter((name) => !account.wayBack.has(name) && asRead.get(name) != null)
+    .filter((name) => !originals.some((listed) => listed.account === account.id && listed.name === name))
+    .map((name) => ({ account: account.id, from: account.name, name, bytes: asRead.get(name) }));
   return [...originals, ...added];
 }
 
-function runWrote(state, write) {
+function runWrote(state, tally) {
   const { task, account } = state;
-  const fates = fatesOf(write, () => "written");
-  if (write.changed.length > 0 && write.finished.length === 0) {
-    return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, log: task.log, files: fates });
+  const fates = fatesOf(tally, () => "written");
+  if (tally.changed.length > 0 && tally.finished.length === 0) {
+    return finish(state, { say: "changed-since-read", changed: tally.changed }, { failed: true, log: task.log, fates });
   }
-  const written = recordLeftEmpty(
+  const afterWrite = recordLeftEmpty(
     {
       ...account,
-      known: knownAfterWrite(account.known, task.changes, write.finished),
-      wayBack: recordWrites(account.wayBack, task.files, task.changes, write.finished),
+      known: knownAfterWrite(account.known, task.toWrite, tally.finished),
+      wayBack: recordWrites(account.wayBack, task.files, task.toWrite, tally.finished),
     },
-    write.leftEmpty,
+    tally.leftEmpty,
   );
   let next = {
     ...state,
-    account: written,
-    originals: withOriginals(state.originals, account, task.files, write.finished),
+    account: afterWrite,
+    originals: withOriginals(state.originals, account, task.files, tally.finished),
   };
-  if (write.error || write.changed.length > 0) {
-    const outcome = { say: "write-failed", putBack: false, write, unreachable: unreachable(write) };
-    return finish(settingsFromLeftEmpty(next, write), outcome, { failed: true, log: task.log, files: fates });
+  if (tally.error || tally.changed.length > 0) {
+    const outcome = { say: "write-failed", putBack: false, tally, unreachable: unreachable(tally) };
+    return finish(settingsFromLeftEmpty(next, tally), outcome, { failed: true, log: task.log, fates });
   }
   // The switches show what the folder's file now holds.
   if (task.kind === "save") {
@@ -555,17 +557,17 @@ function runWrote(state, write) {
       ...next,
       settings: saved,
       settingsError: "",
-      settingsFrom: configFiles(written.known),
-      switched: ownChanges(state.switched, saved),
+      settingsFrom: configFiles(afterWrite.known),
+      switched: stillSwitched(state.switched, saved),
     };
   }
-  return finish(next, { say: "written", press: task.kind, names: [...task.changes.keys()] }, { log: task.log, files: fates });
+  return finish(next, { say: "written", press: task.kind, names: [...task.toWrite.keys()] }, { log: task.log, fates });
 }
 
-// An empty ZK.CFG that a write left holds the settings as none did (zkcfg
+// An empty ZK.CFG that a tally left holds the settings as none did (zkcfg
 // reads both as the defaults): the settings are read from it now.
-function settingsFromLeftEmpty(state, write) {
-  if (!write.leftEmpty.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+function settingsFromLeftEmpty(state, tally) {
+  if (!tally.leftEmpty.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
     return state;
   }
   return { ...state, settingsFrom: configFiles(state.account.known) };
@@ -573,35 +575,35 @@ function settingsFromLeftEmpty(state, write) {
 
 // Put back: the files written back; where ZK.CFG was among them, the
 // settings are read again from what was put back and the switches cleared.
-function putBackWrote(state, write) {
+function putBackWrote(state, tally) {
   const { task, account } = state;
-  const made = (name) => task.wayBack.get(name).original === null;
-  const fates = fatesOf(write, (name) => (made(name) ? "removed" : "put back"));
-  if (write.changed.length > 0 && write.finished.length === 0) {
-    return finish(state, { say: "changed-since-read", changed: write.changed }, { failed: true, files: fates });
+  const created = (name) => task.wayBack.get(name).before === null;
+  const fates = fatesOf(tally, (name) => (created(name) ? "removed" : "put back"));
+  if (tally.changed.length > 0 && tally.finished.length === 0) {
+    return finish(state, { say: "changed-since-read", changed: tally.changed }, { failed: true, fates });
   }
   const putBack = recordLeftEmpty(
     {
       ...account,
-      known: knownAfterWrite(account.known, task.write, write.finished),
-      wayBack: afterPutBack(account.wayBack, write.finished),
+      known: knownAfterWrite(account.known, task.toWrite, tally.finished),
+      wayBack: afterPutBack(account.wayBack, tally.finished),
     },
-    write.leftEmpty,
+    tally.leftEmpty,
   );
   const back = (original) =>
-    original.account === account.id && write.finished.includes(original.name) &&
-    sameBytes(task.wayBack.get(original.name).original, original.bytes);
-  const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, write);
-  const failed = Boolean(write.error) || write.changed.length > 0;
+    original.account === account.id && tally.finished.includes(original.name) &&
+    sameBytes(task.wayBack.get(original.name).before, original.bytes);
+  const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, tally);
+  const failed = Boolean(tally.error) || tally.changed.length > 0;
   const outcome = failed
-    ? { say: "write-failed", putBack: true, write, unreachable: unreachable(write) }
+    ? { say: "write-failed", putBack: true, tally, unreachable: unreachable(tally) }
     : {
         say: "put-back",
-        restored: write.finished.filter((name) => !made(name)),
-        removed: write.finished.filter(made),
+        restored: tally.finished.filter((name) => !created(name)),
+        removed: tally.finished.filter(created),
       };
-  if (!write.finished.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
-    return finish(next, outcome, { failed, files: fates });
+  if (!tally.finished.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
+    return finish(next, outcome, { failed, fates });
   }
   const run = settingsRun();
   return step(withTask(next, { stage: "settings-after", outcome, failed, fates, run }), {
@@ -639,14 +641,14 @@ function readFailed(state, error) {
 function runFailed(state, error) {
   const { task } = state;
   if (task.kind === "choose") {
-    const report = { outcome: { say: "run-failed", error }, notes: [], failed: true, files: {} };
+    const report = { outcome: { say: "run-failed", error }, notes: [], failed: true, fates: {} };
     return finishChoice(state, chosenOutcome(task.source, task.files), { report });
   }
   // The settings could not be read from the files as they are now: none
   // are shown, rather than those of a ZK.CFG that has changed since.
   const unread = { ...state, settings: null, settingsError: error.name, switched: {} };
   if (task.stage === "settings-after") {
-    return finish(unread, task.outcome, { failed: task.failed, files: task.fates });
+    return finish(unread, task.outcome, { failed: task.failed, fates: task.fates });
   }
   return finish(task.stage === "settings" ? unread : state, { say: "not-run", error }, { failed: true });
 }

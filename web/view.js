@@ -88,17 +88,18 @@ function downloadList(downloads) {
 
 function wayBackParts(wayBack) {
   const names = [...wayBack.keys()];
-  const made = names.filter((name) => wayBack.get(name).original === null);
+  const created = names.filter((name) => wayBack.get(name).before === null);
   const button = document.createElement("button");
   button.type = "button";
   button.id = "put-back";
   button.textContent = words.PUT_BACK_BUTTON;
-  return [paragraph(words.wayBackText(names, made)), button];
+  return [paragraph(words.wayBackText(names, created)), button];
 }
 
-// The downloads and the way back stand under the press that last reported.
-function drawPressFiles(section, state) {
-  const area = element(`${section}-files`);
+// What a press offers, the downloads and the way back, stands under the
+// press that last reported.
+function drawOffers(section, state) {
+  const area = element(`${section}-offers`);
   const { account } = state;
   const parts = [];
   if (account.lastPress === section) {
@@ -203,7 +204,7 @@ export function draw(state) {
   drawOriginals(state.originals);
   for (const section of SECTIONS) {
     drawReport(section, state.reports[section]);
-    drawPressFiles(section, state);
+    drawOffers(section, state);
   }
   drawSwitches(state);
   drawControls(state);
@@ -224,6 +225,6 @@ export function focusOn(section) {
   }
   const status = element(`${section}-status`);
   status.focus({ preventScroll: true });
-  element(`${section}-files`).scrollIntoView({ block: "nearest" });
+  element(`${section}-offers`).scrollIntoView({ block: "nearest" });
   status.scrollIntoView({ block: "nearest" });
 }

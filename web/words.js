@@ -66,19 +66,19 @@ const changedMeanwhile = (names) => `${listNames(names)} changed in the folder w
 
 // A folder write that stopped part way, failed or finding a file the game
 // changed: why, which files got their new bytes and what the others hold.
-function writeFailure({ putBack, write, unreachable }) {
+function writeFailure({ putBack, tally, unreachable }) {
   const [failed, done, asBefore] = putBack
     ? ["Putting the files back failed", "Put back", "As the page wrote them"]
     : ["Writing into the folder failed", "Written", "As they were"];
   if (unreachable) {
-    const before = write.finished.length > 0 ? ` ${done} before that: ${listNames(write.finished)}.` : "";
-    return `${failed}. ${folderUnreachable(write.error)}${before}`;
+    const before = tally.finished.length > 0 ? ` ${done} before that: ${listNames(tally.finished)}.` : "";
+    return `${failed}. ${folderUnreachable(tally.error)}${before}`;
   }
-  const untouched = write.untouched.filter((name) => !write.notThere.includes(name));
-  const gone = write.notThere.filter((name) => !write.leftEmpty.includes(name));
+  const untouched = tally.untouched.filter((name) => !tally.notThereBefore.includes(name));
+  const gone = tally.notThereBefore.filter((name) => !tally.leftEmpty.includes(name));
   const parts = [
-    write.error ? `${failed} (${errorText(write.error)}).` : `${changedMeanwhile(write.changed)}, so the page stopped there.`,
-    `${done}: ${write.finished.length > 0 ? listNames(write.finished) : "none"}.`,
+    tally.error ? `${failed} (${errorText(tally.error)}).` : `${changedMeanwhile(tally.changed)}, so the page stopped there.`,
+    `${done}: ${tally.finished.length > 0 ? listNames(tally.finished) : "none"}.`,
   ];
   if (untouched.length > 0) {
     parts.push(`${asBefore}: ${listNames(untouched)}.`);
@@ -86,9 +86,9 @@ function writeFailure({ putBack, write, unreachable }) {
   if (gone.length > 0) {
     parts.push(`Still not there: ${listNames(gone)}.`);
   }
-  if (write.leftEmpty.length > 0) {
+  if (tally.leftEmpty.length > 0) {
     parts.push(
-      `Left empty, since the page could not remove ${forCount(write.leftEmpty, "it", "them")}: ${listNames(write.leftEmpty)}.`,
+      `Left empty, since the page could not remove ${forCount(tally.leftEmpty, "it", "them")}: ${listNames(tally.leftEmpty)}.`,
     );
   }
   return parts.join(" ");
@@ -211,14 +211,14 @@ export const PUT_BACK_BUTTON = "Put the files back as they were";
 export const downloadLink = (name) => `Download ${name}`;
 export const originalLink = (name, folder) => `${name} as it was in the folder ${folder}`;
 
-// What the way back of the folder holds: the files the page wrote (made,
-// those it made itself).
-export function wayBackText(names, made) {
+// What the way back of the folder holds: the files the page wrote (created,
+// those it created itself).
+export function wayBackText(names, created) {
   return (
     `The page wrote ${listNames(names)} into the game folder. It can put ` +
     `${forCount(names, "that file", "those files")} back as ${forCount(names, "it was", "they were")} ` +
     `before it first wrote ${forCount(names, "it", "them")}` +
-    (made.length > 0 ? `, removing ${listNames(made)}, which it made` : "") +
+    (created.length > 0 ? `, removing ${listNames(created)}, which it made` : "") +
     ", while the page is open and the game leaves them alone."
   );
 }

@@ -120,7 +120,7 @@ async function look(page) {
     shown: await page.$$eval("#settings input", (boxes) => boxes.map((box) => box.checked)),
     save_enabled: await page.$eval("#save", (button) => !button.disabled),
     put_back: (await page.$("#put-back")) !== null,
-    press_files: await page.$$eval(".press-files", (areas) =>
+    offers: await page.$$eval(".offers", (areas) =>
       areas.map((area) => area.innerText).join("\n"),
     ),
     focus: await page.evaluate(() => document.activeElement.id),

@@ -413,7 +413,7 @@ const NOTHING_CHANGED = new Set([
   "changed-since-read", "nothing-put-back",
 ]);
 function claimsOf(report) {
-  const fated = (fate) => Object.keys(report.files).filter((name) => report.files[name] === fate);
+  const fated = (fate) => Object.keys(report.fates).filter((name) => report.fates[name] === fate);
   return {
     written: fated("written"),
     putBack: fated("put back"),
@@ -475,7 +475,7 @@ function names(list) {
 function checkWords(report, action) {
   const text = reportText(report);
   const clauses = CLAUSES[report.outcome.say] || {};
-  const fates = Object.entries(report.files);
+  const fates = Object.entries(report.fates);
   if (fates.length > 0 && !CLAUSES[report.outcome.say]) {
     fail(`${action}: a ${report.outcome.say} names what became of files, and its words have no clause for it`);
   }
@@ -488,7 +488,7 @@ function checkWords(report, action) {
       }
     }
     for (const name of said) {
-      const its = report.files[name];
+      const its = report.fates[name];
       if (its !== fate && !(fate === "as before" && its === "changed by the game")) {
         fail(`${action}: the words say ${name} is ${fate}, and it is ${its || "not named"}: "${text}"`);
       }
@@ -604,7 +604,7 @@ function checkState(page, action) {
     }
     const holder = accounts.find((candidate) => candidate.folder?.record === folder);
     const entry = holder && holder.wayBack.get(name);
-    if (!entry || !sameBytes(entry.original, original) || !sameBytes(entry.written, written)) {
+    if (!entry || !sameBytes(entry.before, original) || !sameBytes(entry.written, written)) {
       fail(`${action}: the way back of ${key} is lost, though the folder holds what the page wrote`);
     }
   }
@@ -743,25 +743,25 @@ async function act(page, sample, action) {
       break;
     case "choose-files":
       page.filesFolder = world.folders[action.folder];
-      app.dispatch({ type: "choose", source: { files: chosenFiles(page.filesFolder, action.engine) } });
+      app.dispatch({ type: "choose", source: { chosenFiles: chosenFiles(page.filesFolder, action.engine) } });
       break;
     case "choose-both":
       // Two copies of a game chosen at once: files of one name, twice.
       page.filesFolder = world.folders[0];
       app.dispatch({
         type: "choose",
-        source: { files: [...chosenFiles(world.folders[0], "firefox"), ...chosenFiles(world.folders[1], "firefox")] },
+        source: { chosenFiles: [...chosenFiles(world.folders[0], "firefox"), ...chosenFiles(world.folders[1], "firefox")] },
       });
       break;
     case "drop-files":
       page.filesFolder = world.folders[action.folder];
-      app.dispatch({ type: "drop", folders: [], files: chosenFiles(page.filesFolder, action.engine) });
+      app.dispatch({ type: "drop", folders: [], droppedFiles: chosenFiles(page.filesFolder, action.engine) });
       break;
     case "drop-folder":
       app.dispatch({
         type: "drop",
         folders: [{ folder: folderHandle(world, world.folders[action.folder]), writable: action.writable }],
-        files: [],
+        droppedFiles: [],
       });
       break;
     case "allow":
@@ -801,7 +801,7 @@ async function act(page, sample, action) {
       if (action.then === "choose") {
         checkRefused(page, { type: "choose", source: { folder: folderHandle(world, world.folders[0]) } }, label);
       } else if (action.then === "drop") {
-        checkRefused(page, { type: "drop", folders: [], files: chosenFiles(world.folders[0], "firefox") }, label);
+        checkRefused(page, { type: "drop", folders: [], droppedFiles: chosenFiles(world.folders[0], "firefox") }, label);
       } else if (action.then) {
         checkRefused(page, { type: "press", press: action.then, section: action.then === "save" ? "save" : "reset" }, label);
       }
@@ -1068,11 +1068,11 @@ function droppedEntry(folder) {
 // One record of every kind that words.js says, each file in it by a name of
 // its own, so that a clause that names the wrong file shows.
 function everyKindOfRecord() {
-  const write = {
-    finished: ["W.ZKD"], untouched: ["U.ZKD", "N.ZKD"], notThere: ["N.ZKD"], leftEmpty: [], changed: [],
+  const tally = {
+    finished: ["W.ZKD"], untouched: ["U.ZKD", "N.ZKD"], notThereBefore: ["N.ZKD"], leftEmpty: [], changed: [],
     error: domError("InvalidStateError"),
   };
-  const writeFiles = { "W.ZKD": "written", "U.ZKD": "as before", "N.ZKD": "not there" };
+  const tallyFates = { "W.ZKD": "written", "U.ZKD": "as before", "N.ZKD": "not there" };
   const unreadable = Object.assign(new Error("R.ZKD could not be read"), { fileName: "R.ZKD", reason: "unreadable", error: domError("NotReadableError") });
   return [
     [{ say: "refused" }, {}],
@@ -1085,9 +1085,9 @@ function everyKindOfRecord() {
     [{ say: "written", press: "save", names: ["W.ZKD", "V.ZKD"] }, { "W.ZKD": "written", "V.ZKD": "written" }],
     [{ say: "offered", press: "reset", names: ["O.ZKD"], earlier: ["E.ZKD"] }, {}],
     [{ say: "changed-since-read", changed: ["C.ZKD"] }, { "C.ZKD": "changed by the game" }],
-    [{ say: "write-failed", putBack: false, write, unreachable: false }, writeFiles],
-    [{ say: "write-failed", putBack: true, write, unreachable: false }, { ...writeFiles, "W.ZKD": "put back" }],
-    [{ say: "write-failed", putBack: false, write: { ...write, error: domError("NotFoundError") }, unreachable: true },
+    [{ say: "write-failed", putBack: false, tally, unreachable: false }, tallyFates],
+    [{ say: "write-failed", putBack: true, tally, unreachable: false }, { ...tallyFates, "W.ZKD": "put back" }],
+    [{ say: "write-failed", putBack: false, tally: { ...tally, error: domError("NotFoundError") }, unreachable: true },
       { "W.ZKD": "written", "U.ZKD": "not reached", "N.ZKD": "not reached" }],
     [{ say: "put-back", restored: ["P.ZKD"], removed: ["M.ZKD"] }, { "P.ZKD": "put back", "M.ZKD": "removed" }],
     [{ say: "nothing-put-back" }, {}],
@@ -1119,12 +1119,12 @@ const MORE_FINDINGS = [
       const said = new Set(records.map(([record]) => record.say));
       const unsaid = sayable().filter((kind) => !said.has(kind));
       expect(unsaid.length === 0, `kinds of record this case does not say: ${unsaid}`);
-      for (const [outcome, files] of records) {
-        const report = { outcome, notes: [], failed: false, files };
+      for (const [outcome, fates] of records) {
+        const report = { outcome, notes: [], failed: false, fates };
         const text = reportText(report);
         expect(text.length > 0 && !/undefined|\[object|k\.x/.test(text), `${outcome.say} says "${text}"`);
         checkWords(report, outcome.say);
-        for (const name of Object.keys(files).filter((file) => files[file] !== "not reached")) {
+        for (const name of Object.keys(fates).filter((file) => fates[file] !== "not reached")) {
           expect(text.includes(name), `${outcome.say} does not name ${name}: "${text}"`);
         }
       }
@@ -1211,16 +1211,16 @@ const MORE_FINDINGS = [
       expect(/^Reset done/.test(status(page, "reset")), `the reset after allowing says "${status(page, "reset")}"`);
       const chosen = page.app.state().source;
       for (const [drop, said] of [
-        [{ folders: [{ folder: folderHandle(page.world, page.world.folders[0]), writable: true }, { entry: droppedEntry(page.world.folders[1]) }], files: [] }, /2 folders were dropped/],
-        [{ folders: [{ entry: droppedEntry(page.world.folders[1]) }], files: chosenFiles(page.world.folders[0], "firefox") }, /a folder and files were dropped/],
-        [{ folders: [], files: [{ name: "notes.txt", size: 1, arrayBuffer: async () => new ArrayBuffer(1) }] }, /none of the dropped files/],
+        [{ folders: [{ folder: folderHandle(page.world, page.world.folders[0]), writable: true }, { entry: droppedEntry(page.world.folders[1]) }], droppedFiles: [] }, /2 folders were dropped/],
+        [{ folders: [{ entry: droppedEntry(page.world.folders[1]) }], droppedFiles: chosenFiles(page.world.folders[0], "firefox") }, /a folder and files were dropped/],
+        [{ folders: [], droppedFiles: [{ name: "notes.txt", size: 1, arrayBuffer: async () => new ArrayBuffer(1) }] }, /none of the dropped files/],
       ]) {
         page.app.dispatch({ type: "drop", ...drop });
         await page.app.settled();
         state = page.app.state();
         expect(said.test(chosenText(state)) && state.source === chosen, `a drop chose, or said "${chosenText(state)}"`);
       }
-      page.app.dispatch({ type: "drop", folders: [{ entry: droppedEntry(page.world.folders[1]) }], files: [] });
+      page.app.dispatch({ type: "drop", folders: [{ entry: droppedEntry(page.world.folders[1]) }], droppedFiles: [] });
       await page.app.settled();
       expect(chosenText(page.app.state()).startsWith("Chosen: KORVALD.ZKD, PARTY.ZKD. No ZK.CFG was chosen"), `a dropped folder's entry: "${chosenText(page.app.state())}"`);
     },
@@ -1230,7 +1230,7 @@ const MORE_FINDINGS = [
     async (sample) => {
       const huge = { name: "PARTY.ZKD", size: 16 * 1024 * 1024 + 1, arrayBuffer: async () => fail("read a file over the limit") };
       const page = startPage(newWorld(sample));
-      page.app.dispatch({ type: "choose", source: { files: [huge, ...chosenFiles(page.world.folders[1], "firefox").filter((file) => file.name !== "PARTY.ZKD")] } });
+      page.app.dispatch({ type: "choose", source: { chosenFiles: [huge, ...chosenFiles(page.world.folders[1], "firefox").filter((file) => file.name !== "PARTY.ZKD")] } });
       await page.app.settled();
       expect(/PARTY\.ZKD holds 16,777,217 bytes, more than the 16,777,216/.test(chosenText(page.app.state())), `chosen: "${chosenText(page.app.state())}"`);
       await act(page, sample, { type: "reset" });
@@ -1259,7 +1259,7 @@ const RARE_ORDERS = [
       const page = await tryActions(sample, [{ type: "choose-files", folder: 0, engine: "firefox" }]);
       const chosen = page.app.state().source;
       const broken = { isDirectory: true, createReader: () => ({ readEntries: (ok, failed) => failed(domError("NotReadableError")) }) };
-      page.app.dispatch({ type: "drop", folders: [{ entry: broken }], files: [] });
+      page.app.dispatch({ type: "drop", folders: [{ entry: broken }], droppedFiles: [] });
       await page.app.settled();
       expect(/could not be read/.test(chosenText(page.app.state())) && page.app.state().source === chosen, `a broken drop: "${chosenText(page.app.state())}"`);
     },
@@ -1483,6 +1483,7 @@ async function main() {
 
 main().catch((error) => {
   console.log(`FAIL: ${error.message}`);
+  if (process.env.ZK_MODEL_STACK) console.log(error.stack);
   if (error.cause) {
     console.log(`FAIL: ${error.cause.message}`);
   }
