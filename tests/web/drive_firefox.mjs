@@ -5,8 +5,14 @@
 // PLANS.json: { plans, scripts }. Each plan is a list of steps, as
 // perform_plan in check_web_page.py takes them: ["open"], ["choose", folder,
 // names], ["switch", id], ["press", id], ["press held", id], ["write",
-// path, base64] and ["look"]; scripts are the page scripts that hold runs
-// back ("hold"), let them go ("go") and list the usable controls ("usable").
+// path, base64] and ["look"]; and Firefox's own: ["folder", folder, names]
+// (the page opened anew with a folder picker, as Chromium's, that hands
+// over the Origin Private File System's folder "game" holding those files),
+// ["choose folder"], ["download originals"] (each file as it was) and
+// ["reload"] (a reload started by the page's script, which reports the
+// prompts it opened, each answered by leaving). scripts are the page
+// scripts that hold runs back ("hold"), let them go ("go") and list the
+// usable controls ("usable").
 import { existsSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
@@ -110,6 +116,77 @@ async function writeLater(file, text) {
   utimesSync(file, later, later);
 }
 
+// Fills the folder "game" of the Origin Private File System with the files,
+// from a page of the page's own origin.
+async function fillFolder(page, folder, names) {
+  const files = names.map((name) => [name, readFileSync(path.join(folder, name)).toString("base64")]);
+  await page.evaluate(async (contents) => {
+    const root = await navigator.storage.getDirectory();
+    await root.removeEntry("game", { recursive: true }).catch(() => {});
+    const game = await root.getDirectoryHandle("game", { create: true });
+    for (const [name, text] of contents) {
+      const writable = await (await game.getFileHandle(name, { create: true })).createWritable();
+      await writable.write(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+      await writable.close();
+    }
+  }, files);
+}
+
+// A folder picker there before the page's own scripts, as Chromium's is.
+function folderPicker() {
+  window.showDirectoryPicker = async () =>
+    (await navigator.storage.getDirectory()).getDirectoryHandle("game");
+}
+
+async function chooseFolder(page) {
+  await page.click("#choose-folder");
+  await page.waitForFunction(
+    () =>
+      document.getElementById("chosen").textContent.startsWith("From the folder") &&
+      !document.getElementById("reset").disabled,
+    { timeout: TIME_LIMIT },
+  );
+}
+
+async function downloadOriginals(page) {
+  for (const link of await page.$$("#original-links a")) {
+    const file = path.join(downloads, await link.evaluate((element) => element.download));
+    await link.click();
+    await waitForFile(file);
+    rmSync(file);
+  }
+}
+
+// Whether the page is open anew, nothing chosen; a page still leaving
+// answers no question.
+async function freshlyLoaded(page) {
+  try {
+    return await page.evaluate(
+      () =>
+        document.readyState === "complete" &&
+        document.getElementById("chosen").textContent === "No files chosen yet.",
+    );
+  } catch {
+    return false;
+  }
+}
+
+// A reload as a player's would be, started by the page's own script (not
+// by the driver, which would answer a prompt itself): the prompts it opened.
+async function reload(page, dialogs) {
+  dialogs.length = 0;
+  await page.evaluate(() => setTimeout(() => location.reload(), 0));
+  const deadline = Date.now() + TIME_LIMIT;
+  await new Promise((resolve) => setTimeout(resolve, 200));
+  while (!(await freshlyLoaded(page))) {
+    if (Date.now() > deadline) {
+      throw new Error("the page never loaded again");
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { dialogs: [...dialogs] };
+}
+
 async function look(page) {
   const text = (id) => page.$eval(`#${id}`, (found) => found.textContent);
   const seen = {
@@ -137,14 +214,33 @@ async function look(page) {
   return { ...seen, downloads: files };
 }
 
-// Does a plan's steps; returns what each "look" and "press held" found, and
-// adds what the policy blocked in each page opened to violations.
-async function perform(page, plan, violations) {
+// Does a plan's steps; returns what each "look", "press held" and "reload"
+// found, and adds what the policy blocked in each page opened to violations.
+// The folder picker's script, where one is there for the pages opened next.
+let picker = null;
+async function perform(page, plan, violations, dialogs) {
   const found = [];
+  const open = async () => {
+    violations.push(...(await page.evaluate(() => window.violations || [])));
+    await page.goto(url);
+  };
   for (const [kind, ...args] of plan) {
-    if (kind === "open") {
-      violations.push(...(await page.evaluate(() => window.violations || [])));
-      await page.goto(url);
+    if (kind === "open" || kind === "folder") {
+      if (picker !== null) {
+        await page.removeScriptToEvaluateOnNewDocument(picker);
+        picker = null;
+      }
+      if (kind === "folder") {
+        await fillFolder(page, ...args);
+        picker = (await page.evaluateOnNewDocument(folderPicker)).identifier;
+      }
+      await open();
+    } else if (kind === "choose folder") {
+      await chooseFolder(page);
+    } else if (kind === "download originals") {
+      await downloadOriginals(page);
+    } else if (kind === "reload") {
+      found.push(await reload(page, dialogs));
     } else if (kind === "choose") {
       await choose(page, ...args);
     } else if (kind === "drop") {
@@ -182,10 +278,16 @@ try {
   const requests = [];
   page.on("request", (request) => requests.push(request.url()));
   await page.evaluateOnNewDocument(watchForViolations);
+  // Every prompt is answered by leaving, once heard.
+  const dialogs = [];
+  page.on("dialog", async (dialog) => {
+    dialogs.push(dialog.type());
+    await dialog.accept();
+  });
   const results = [];
   const violations = [];
   for (const plan of plans) {
-    results.push(await perform(page, plan, violations));
+    results.push(await perform(page, plan, violations, dialogs));
     violations.push(...(await page.evaluate(() => window.violations || [])));
   }
   writeFileSync(resultsPath, JSON.stringify({ results, requests, violations }));
