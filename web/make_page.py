@@ -58,6 +58,14 @@ def page_scripts(web_dir):
     return refuse_in_script("the bundle of page.js", bundled)
 
 
+def page_template(web_dir):
+    """page.html without the indentation of its lines: it is there for the
+    file's reader, HTML collapses it (no pre of the page spans lines), and
+    the page has a size limit."""
+    lines = read_text(os.path.join(web_dir, "page.html")).split("\n")
+    return "\n".join(line.lstrip(" ") for line in lines)
+
+
 def main():
     if len(sys.argv) != 5:
         sys.exit(__doc__)
@@ -82,7 +90,7 @@ def main():
     notices = read_text(os.path.join(web_dir, "notices.txt"))
     if "--" in notices:
         sys.exit("make_page.py: notices.txt may not hold -- inside an HTML comment")
-    page = read_text(os.path.join(web_dir, "page.html"))
+    page = page_template(web_dir)
     for placeholder, value in (("@NOTICES@", notices), ("@POLICY@", policy),
                                ("@VERSION@", version),
                                ("@STYLE@", style),

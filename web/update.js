@@ -121,7 +121,7 @@ function drop(state, { folders, droppedFiles }) {
     return step(state);
   }
   if (folders.length > 1 || (folders.length === 1 && droppedFiles.length > 0)) {
-    return nothingChosen(state, { say: "drop-refused", folders: folders.length, files: droppedFiles.length });
+    return nothingChosen(state, { say: "drop-refused", folderCount: folders.length, fileCount: droppedFiles.length });
   }
   const [one] = folders;
   if (one && one.folder) {

@@ -163,8 +163,8 @@ const SENTENCES = {
     `The page stopped on an error of its own (${errorText(error)}). ` +
     (inFolder ? "What it wrote into the folder stays: look at the files before you press again." : "Nothing was written."),
   chosen,
-  "drop-refused": ({ files, folders }) =>
-    `Nothing chosen: ${files > 0 ? "a folder and files were" : `${folders} folders were`} dropped. Drop one folder, or files.`,
+  "drop-refused": ({ fileCount, folderCount }) =>
+    `Nothing chosen: ${fileCount > 0 ? "a folder and files were" : `${folderCount} folders were`} dropped. Drop one folder, or files.`,
   "no-game-file-dropped": () => "Nothing chosen: none of the dropped files is a game file.",
   "dropped-folder-unread": () => "Nothing chosen: the dropped folder could not be read.",
   "writing-not-allowed": () => "Writing into the folder was not allowed: the page reads it only.",

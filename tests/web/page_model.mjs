@@ -1094,7 +1094,7 @@ function everyKindOfRecord() {
     [{ say: "read-failed", inFolder: true, error: unreadable, pressing: true, unreachable: false }, {}],
     [{ say: "page-failed", inFolder: false, error: new TypeError("k.x is not a function") }, {}],
     [{ say: "chosen", folder: "A", names: ["KORVALD.ZKD", "PARTY.ZKD"], noConfig: false, readOnly: true }, {}],
-    [{ say: "drop-refused", folders: 2, files: 0 }, {}],
+    [{ say: "drop-refused", folderCount: 2, fileCount: 0 }, {}],
     [{ say: "no-game-file-dropped" }, {}],
     [{ say: "dropped-folder-unread" }, {}],
     [{ say: "writing-not-allowed" }, {}],
