@@ -70,7 +70,7 @@ export function settleAccount(account, files, puttingBack = false) {
     notes.push({ say: "downloads-withdrawn", changed });
   }
   const wayBack = new Map(
-    [...account.wayBack].filter(([name, entry]) => sameBytes(entry.written, files.get(name))),
+    [...account.wayBack].filter(([name, { written }]) => sameBytes(written, files.get(name))),
   );
   const left = [...account.wayBack.keys()].filter((name) => !wayBack.has(name));
   if (left.length > 0) {
@@ -121,8 +121,8 @@ export function recordLeftEmpty(account, leftEmpty) {
 // it), and what each file must still hold for it (what the page last wrote).
 export function putBackPlan(wayBack) {
   return {
-    toWrite: new Map([...wayBack].map(([name, entry]) => [name, entry.before])),
-    expected: new Map([...wayBack].map(([name, entry]) => [name, entry.written])),
+    toWrite: new Map([...wayBack].map(([name, { before }]) => [name, before])),
+    expected: new Map([...wayBack].map(([name, { written }]) => [name, written])),
   };
 }
 

@@ -148,13 +148,13 @@ export async function writeIntoFolder(folder, toWrite, expected) {
     const createdHere = created.filter((name) => untouched.includes(name));
     const { left, theirs } = await removeCreated(folder, createdHere);
     const notThereBefore = createdHere.filter((name) => !theirs.includes(name));
-    const found = [...changed, ...theirs.filter((name) => !changed.includes(name))];
+    const foundChanged = [...changed, ...theirs.filter((name) => !changed.includes(name))];
     return {
       finished: names.slice(0, index),
       untouched,
       notThereBefore,
       leftEmpty: left,
-      changed: found,
+      changed: foundChanged,
       error,
     };
   };

@@ -18,17 +18,17 @@ function element(id) {
 // The log only grows: the lines not yet shown are added, a program's as it
 // printed them, an outcome in its words.
 function drawLog(log) {
-  const shown = element("log");
-  for (const entry of log.slice(shown.childElementCount)) {
+  const logElement = element("log");
+  for (const line of log.slice(logElement.childElementCount)) {
     const span = document.createElement("span");
-    if (entry.report) {
-      span.className = entry.report.failed ? "outcome failed" : "outcome";
-      span.textContent = `${words.reportText(entry.report)}\n\n`;
+    if (line.report) {
+      span.className = line.report.failed ? "outcome failed" : "outcome";
+      span.textContent = `${words.reportText(line.report)}\n\n`;
     } else {
-      span.className = entry.className || "";
-      span.textContent = entry.text;
+      span.className = line.className || "";
+      span.textContent = line.text;
     }
-    shown.append(span);
+    logElement.append(span);
   }
 }
 
@@ -39,12 +39,12 @@ function drawReport(section, report) {
 }
 
 function paragraph(text, className) {
-  const found = document.createElement("p");
-  found.textContent = text;
+  const paragraphElement = document.createElement("p");
+  paragraphElement.textContent = text;
   if (className) {
-    found.className = className;
+    paragraphElement.className = className;
   }
-  return found;
+  return paragraphElement;
 }
 
 function linkList(id, links) {
@@ -67,9 +67,9 @@ function linkList(id, links) {
 }
 
 function heading(text) {
-  const found = document.createElement("h3");
-  found.textContent = text;
-  return found;
+  const headingElement = document.createElement("h3");
+  headingElement.textContent = text;
+  return headingElement;
 }
 
 function downloadList(downloads) {

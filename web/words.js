@@ -111,14 +111,14 @@ function chosen({ folder, names, noConfig, readOnly }) {
   if (names.length === 0) {
     return "None of the chosen files is a game file.";
   }
-  const words = [`${folder !== null ? `From the folder ${folder}` : "Chosen"}: ${names.join(", ")}.`];
+  const sentences = [`${folder !== null ? `From the folder ${folder}` : "Chosen"}: ${names.join(", ")}.`];
   if (noConfig) {
-    words.push("No ZK.CFG was chosen: the switches show the upgrade's defaults.");
+    sentences.push("No ZK.CFG was chosen: the switches show the upgrade's defaults.");
   }
   if (readOnly) {
-    words.push(`The page may not write into ${folder} yet: allow it below to reset or save there.`);
+    sentences.push(`The page may not write into ${folder} yet: allow it below to reset or save there.`);
   }
-  return words.join(" ");
+  return sentences.join(" ");
 }
 
 // How files of the way back left it: changed, or gone, since the page wrote
