@@ -88,7 +88,7 @@ export function update(state, event) {
     case "allowed":
       return allowed(state, event.granted);
     case "original-downloaded":
-      return markSafe(state, (original) => original.bytes === event.bytes);
+      return step({ ...state, originals: markSafe(state.originals, (original) => original.bytes === event.bytes) });
     case "press":
       return press(state, event.press, event.section);
     case "switch":
@@ -98,12 +98,10 @@ export function update(state, event) {
   }
 }
 
-// The files as they were that are safe now (downloaded, or put back).
-function markSafe(state, which) {
-  const originals = state.originals.map((original) =>
-    which(original) ? { ...original, safe: true } : original,
-  );
-  return step({ ...state, originals });
+// The files as they were, those that which picks safe now (downloaded, or
+// put back).
+function markSafe(originals, which) {
+  return originals.map((original) => (which(original) ? { ...original, safe: true } : original));
 }
 
 // A choice or a drop that chose nothing: what it found, said where a choice
@@ -564,7 +562,7 @@ function runWrote(state, tally) {
   return finish(next, { say: "written", press: task.kind, names: [...task.toWrite.keys()] }, { log: task.log, fates });
 }
 
-// An empty ZK.CFG that a tally left holds the settings as none did (zkcfg
+// An empty ZK.CFG that a write left holds the settings as none did (zkcfg
 // reads both as the defaults): the settings are read from it now.
 function settingsFromLeftEmpty(state, tally) {
   if (!tally.leftEmpty.some((name) => name.toUpperCase() === CONFIG_FILE_NAME)) {
@@ -593,7 +591,10 @@ function putBackWrote(state, tally) {
   const back = (original) =>
     original.account === account.id && tally.finished.includes(original.name) &&
     sameBytes(task.wayBack.get(original.name).before, original.bytes);
-  const next = settingsFromLeftEmpty({ ...markSafe(state, back).state, account: putBack }, tally);
+  const next = settingsFromLeftEmpty(
+    { ...state, account: putBack, originals: markSafe(state.originals, back) },
+    tally,
+  );
   const failed = Boolean(tally.error) || tally.changed.length > 0;
   const outcome = failed
     ? { say: "write-failed", putBack: true, tally, unreachable: unreachable(tally) }
