@@ -464,7 +464,10 @@ def perform_plan(page, plan):
     in Firefox; returns what each "look" and "press held" step found.
     Steps: ["open"], ["choose", folder, names], ["drop", folder, names],
     ["switch", id], ["press", id], ["press held", id], ["write", path, base64],
-    ["look"]."""
+    ["look"]; and, where the page has the folder picker, ["folder", folder,
+    names] (the page opened anew, its folder filled with those files),
+    ["choose folder"], ["download originals"] and ["reload"] (started by
+    the page's script; it reports the prompts opened)."""
     found = []
     for kind, *arguments in plan:
         if kind == "open":
@@ -483,6 +486,18 @@ def perform_plan(page, plan):
             rewrite_later(arguments[0], base64.b64decode(arguments[1]))
         elif kind == "look":
             found.append(page.look())
+        elif kind == "folder":
+            page.reload()
+            files = read_folder(arguments[0])
+            fill_folder(page, "the folder", {name: files[name] for name in arguments[1]})
+        elif kind == "choose folder":
+            page.by_id("choose-folder").click()
+            wait_until("the folder's files", lambda: page.by_id("chosen").text.startswith(
+                "From the folder") and page.by_id("reset").is_enabled())
+        elif kind == "download originals":
+            page.download_all("#original-links a")
+        elif kind == "reload":
+            found.append(reload_by_script(page))
         else:
             fail(f"no such step: {kind}")
     return found
@@ -500,7 +515,8 @@ def perform_in_firefox(page_path, downloads):
         with tempfile.TemporaryDirectory() as work:
             # The page scripts of the held runs, as perform_plan runs them.
             scripts = {"hold": HOLD_RUNS, "go": LET_RUNS_GO, "usable": USABLE_CONTROLS,
-                       "drop": DROP_FILES}
+                       "drop": DROP_FILES, "fill": FILL_FOLDER, "reload": RELOAD_BY_SCRIPT,
+                       "fresh": FRESHLY_LOADED}
             with open(os.path.join(work, "plans.json"), "w") as file:
                 json.dump({"plans": plans, "scripts": scripts}, file)
             subprocess.run(["node", os.path.join(driver, "drive_firefox.mjs"), "file://" + page_path,
@@ -1310,48 +1326,39 @@ def choose_folder_again(page, name):
 RELOAD_BY_SCRIPT = "setTimeout(() => location.reload(), 0)"
 
 
+# Whether the page is open anew, nothing chosen.
+FRESHLY_LOADED = ("return document.readyState === 'complete' && "
+                  "document.getElementById('chosen').textContent === 'No files chosen yet.'")
+
+
 def freshly_loaded(page):
-    """Whether the page is open anew, nothing chosen; a page still leaving
-    answers no question."""
+    """Whether the page is open anew; a page still leaving answers no
+    question."""
     try:
-        return page.driver.execute_script(
-            "return document.readyState === 'complete' && "
-            "document.getElementById('chosen').textContent === 'No files chosen yet.'")
+        return page.driver.execute_script(FRESHLY_LOADED)
     except WebDriverException:
         return False
 
 
-def check_asked_before_leaving(page, sample):
-    """After a reset into the folder, the files as they were are on the page
-    alone: a reload asks first (Chromium's Page.javascriptDialogOpening;
-    ChromeDriver then answers it by leaving). Once each is downloaded
-    nothing is lost, and a reload asks nothing."""
-    name = "folder, leaving the page"
-    for downloaded in (False, True):
-        choose_folder(page, name, sample)
-        page.click_and_wait("reset")
-        if downloaded:
-            for link in page.driver.find_elements(By.CSS_SELECTOR, "#original-links a"):
-                link.click()
-        page.collect_logs()
-        page.dialogs.clear()
-        page.driver.execute_script(RELOAD_BY_SCRIPT)
-        wait_until("the page loaded again", lambda: freshly_loaded(page))
-        page.collect_logs()
-        wanted = [] if downloaded else ["beforeunload"]
-        if page.dialogs != wanted:
-            fail(f"{name}: a reload {'after' if downloaded else 'before'} the files as they were "
-                 f"were downloaded opened {page.dialogs}, not {wanted}")
-    print(f"{name}: asked first while the files as they were are on the page alone; once "
-          "downloaded, nothing asked: passed")
+def reload_by_script(page):
+    """Reloads the page by its own script; the prompts that opened
+    (Chromium's Page.javascriptDialogOpening; ChromeDriver answers each by
+    leaving)."""
+    page.collect_logs()
+    page.dialogs.clear()
+    page.driver.execute_script(RELOAD_BY_SCRIPT)
+    wait_until("the page loaded again", lambda: freshly_loaded(page))
+    page.collect_logs()
+    return {"dialogs": list(page.dialogs)}
 
 
 def leaving_case(sample):
-    """Firefox, through a folder picker that hands over its Origin Private
-    File System (it has none of its own): after a reset into the folder, a
-    reload started by the page asks first (WebDriver BiDi's
-    userPromptOpened); once the files as they were are downloaded, it asks
-    nothing."""
+    """After a reset into the folder, the files as they were are on the page
+    alone: a reload started by the page asks first. Once each is downloaded
+    nothing is lost, and a reload asks nothing. In Chromium, and in Firefox
+    through a folder picker that hands over its Origin Private File System
+    (it has none of its own; the prompt heard as WebDriver BiDi's
+    userPromptOpened)."""
     name = "folder, leaving the page"
 
     def plan(folder):
@@ -1729,7 +1736,8 @@ def main():
         check_game_saving_during_a_press(page, sample)
         check_one_way_back(page, sample)
         check_read_failing_once(page, sample)
-        check_asked_before_leaving(page, sample)
+        run_cases("chromium", [leaving_case(sample)],
+                  lambda plans: [perform_plan(page, plan) for plan in plans])
         check_folder_write_failing(page, native, sample)
         check_failed_save_makes_no_file(page, sample)
         check_accessibility(page_path, downloads, sample)

@@ -11,8 +11,10 @@
 // ["choose folder"], ["download originals"] (each file as it was) and
 // ["reload"] (a reload started by the page's script, which reports the
 // prompts it opened, each answered by leaving). scripts are the page
-// scripts that hold runs back ("hold"), let them go ("go") and list the
-// usable controls ("usable").
+// scripts that hold runs back ("hold"), let them go ("go"), list the
+// usable controls ("usable"), drop files ("drop"), fill the folder "game"
+// ("fill", asynchronous), reload the page ("reload") and tell whether it
+// is open anew ("fresh").
 import { existsSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import puppeteer from "puppeteer-core";
@@ -32,6 +34,15 @@ function watchForViolations() {
 // A script as WebDriver runs one: the body of a function, run in the page.
 function inPage(script) {
   return new Function(script);
+}
+
+// An asynchronous script as WebDriver runs one: its last argument is the
+// function that ends it with its result.
+function inPageAsync(script) {
+  return new Function(
+    "...args",
+    `return new Promise((done) => (function () {\n${script}\n}).apply(null, [...args, done]));`,
+  );
 }
 
 async function waitForFile(file) {
@@ -119,17 +130,13 @@ async function writeLater(file, text) {
 // Fills the folder "game" of the Origin Private File System with the files,
 // from a page of the page's own origin.
 async function fillFolder(page, folder, names) {
-  const files = names.map((name) => [name, readFileSync(path.join(folder, name)).toString("base64")]);
-  await page.evaluate(async (contents) => {
-    const root = await navigator.storage.getDirectory();
-    await root.removeEntry("game", { recursive: true }).catch(() => {});
-    const game = await root.getDirectoryHandle("game", { create: true });
-    for (const [name, text] of contents) {
-      const writable = await (await game.getFileHandle(name, { create: true })).createWritable();
-      await writable.write(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
-      await writable.close();
-    }
-  }, files);
+  const files = Object.fromEntries(
+    names.map((name) => [name, readFileSync(path.join(folder, name)).toString("base64")]),
+  );
+  const filled = await page.evaluate(inPageAsync(scripts.fill), files);
+  if (filled !== true) {
+    throw new Error(`the folder could not be filled: ${filled}`);
+  }
 }
 
 // A folder picker there before the page's own scripts, as Chromium's is.
@@ -161,11 +168,7 @@ async function downloadOriginals(page) {
 // answers no question.
 async function freshlyLoaded(page) {
   try {
-    return await page.evaluate(
-      () =>
-        document.readyState === "complete" &&
-        document.getElementById("chosen").textContent === "No files chosen yet.",
-    );
+    return await page.evaluate(inPage(scripts.fresh));
   } catch {
     return false;
   }
@@ -175,7 +178,7 @@ async function freshlyLoaded(page) {
 // by the driver, which would answer a prompt itself): the prompts it opened.
 async function reload(page, dialogs) {
   dialogs.length = 0;
-  await page.evaluate(() => setTimeout(() => location.reload(), 0));
+  await page.evaluate(inPage(scripts.reload));
   const deadline = Date.now() + TIME_LIMIT;
   await new Promise((resolve) => setTimeout(resolve, 200));
   while (!(await freshlyLoaded(page))) {
