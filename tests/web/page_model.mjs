@@ -1483,7 +1483,6 @@ async function main() {
 
 main().catch((error) => {
   console.log(`FAIL: ${error.message}`);
-  if (process.env.ZK_MODEL_STACK) console.log(error.stack);
   if (error.cause) {
     console.log(`FAIL: ${error.cause.message}`);
   }
